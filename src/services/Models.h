@@ -1,0 +1,73 @@
+#pragma once
+// Toolkit-neutral models that list and combo fills write into. The window shows them through Qt
+// adapters; the command line and the tests read them directly.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kalma {
+
+// A combo box: items with a text and the code they carry.
+struct ComboItem {
+    std::string text;
+    std::int64_t code = 0;
+    std::string codeText;  // for items that carry a text code
+};
+
+class ComboModel {
+public:
+    std::vector<ComboItem> items;
+    int itemIndex = -1;
+    std::string text;  // the edit text of the combo box
+
+    void clear() { items.clear(); itemIndex = -1; }
+    void add(std::string t, std::int64_t code = 0, std::string codeText = {}) {
+        items.push_back({std::move(t), code, std::move(codeText)});
+    }
+    int count() const { return static_cast<int>(items.size()); }
+    int indexOf(const std::string& t) const {
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].text == t) return static_cast<int>(i);
+        return -1;
+    }
+};
+
+// A report-style list view: rows with caption, sub-items, image and state index, check mark and data.
+struct ListRow {
+    std::string caption;
+    std::vector<std::string> subItems;
+    int imageIndex = -1;
+    int stateIndex = -1;
+    bool checked = false;
+    std::intptr_t data = 0;
+};
+
+class ListModel {
+public:
+    std::vector<ListRow> rows;
+    int updateDepth = 0;
+
+    void beginUpdate() { ++updateDepth; }
+    void endUpdate() { if (updateDepth > 0) --updateDepth; }
+    void clear() { rows.clear(); }
+    ListRow& add() { rows.emplace_back(); return rows.back(); }
+    int count() const { return static_cast<int>(rows.size()); }
+};
+
+// A progress bar as the core sees it. Positions run from 0 to 100 unless the owner sets otherwise.
+class ProgressBar {
+public:
+    virtual ~ProgressBar() = default;
+    virtual void setMax(int max) { max_ = max; }
+    virtual int max() const { return max_; }
+    virtual void setPosition(int pos) { position_ = pos; }
+    virtual int position() const { return position_; }
+    virtual void repaint() {}
+
+private:
+    int max_ = 100;
+    int position_ = 0;
+};
+
+}  // namespace kalma
