@@ -1,0 +1,84 @@
+# Sourced by ./test: starts a throwaway PostgreSQL server on loopback and writes an isolated ODBC
+# configuration (ODBCINI / ODBCSYSINI in a temporary folder), so the user's own data sources are never
+# touched. kalma_stop_servers stops the server by its process id; ./test calls it on every exit path.
+
+kalma_free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+}
+
+kalma_start_servers() {
+  KALMA_TEST_DIR=$(mktemp -d /tmp/kalma-test.XXXXXX)
+  chmod 755 "$KALMA_TEST_DIR"
+  export KALMA_TEST_DIR
+  local pgbin
+  pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+  local pgdata="$KALMA_TEST_DIR/pgdata" sock="$KALMA_TEST_DIR/pgsock"
+  mkdir -p "$pgdata" "$sock" "$KALMA_TEST_DIR/pglog"
+  local run=()
+  if [ "$(id -u)" -eq 0 ]; then
+    chown postgres:postgres "$pgdata" "$sock" "$KALMA_TEST_DIR/pglog"
+    run=(runuser -u postgres --)
+  fi
+  local port; port=$(kalma_free_port)
+  local password; password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
+  "${run[@]}" "$pgbin/initdb" -D "$pgdata" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
+     -E UTF8 --locale=C.UTF-8 >"$KALMA_TEST_DIR/pglog/initdb.log" 2>&1 || { cat "$KALMA_TEST_DIR/pglog/initdb.log"; return 1; }
+  "${run[@]}" "$pgbin/pg_ctl" -D "$pgdata" -l "$KALMA_TEST_DIR/pglog/postgres.log" -w -t 60 \
+     -o "-c listen_addresses=127.0.0.1 -p $port -c unix_socket_directories=$sock -c fsync=off -c max_connections=200" \
+     start >/dev/null
+  KALMA_PG_PID=$(head -n 1 "$pgdata/postmaster.pid")
+  export KALMA_PG_PID
+  local psql=("${run[@]}" "$pgbin/psql" -q -h "$sock" -p "$port" -U postgres -v ON_ERROR_STOP=1)
+  "${psql[@]}" -d postgres -c "CREATE ROLE sysdba LOGIN SUPERUSER PASSWORD '$password'" >/dev/null
+
+  local odbc="$KALMA_TEST_DIR/odbc"
+  mkdir -p "$odbc"
+  cp /etc/odbcinst.ini "$odbc/odbcinst.ini"
+  : > "$odbc/odbc.ini"
+  : > "$odbc/user.odbc.ini"
+  chmod 600 "$odbc/user.odbc.ini"
+  # One database and data source per slot, so test programs running at once never share a database.
+  local slots=${KALMA_PG_SLOTS:-6} i
+  for i in $(seq 1 "$slots"); do
+    "${psql[@]}" -d postgres -c "CREATE DATABASE kalma$i OWNER sysdba" >/dev/null
+    cat >>"$odbc/user.odbc.ini" <<INI
+[KALMA_PG$i]
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$port
+Database=kalma$i
+Username=sysdba
+Password=$password
+
+INI
+  done
+  # A data source of the SQLite driver: tests open their own files through it (its path replaces the file).
+  cat >>"$odbc/user.odbc.ini" <<INI
+[KALMA_SQLITE]
+Driver=SQLite3
+Database=$KALMA_TEST_DIR/kalma.db
+Timeout=10000
+
+INI
+  # The same name as a user and as a system data source: the user's one must win.
+  printf '[KALMA_DUAL]\nDriver=SQLite3\nDatabase=%s/dual.db\n\n' "$KALMA_TEST_DIR" >>"$odbc/user.odbc.ini"
+  printf '[KALMA_DUAL]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\n\n' >>"$odbc/odbc.ini"
+  printf '[KALMA_SYSONLY]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\n\n' >>"$odbc/odbc.ini"
+  export ODBCSYSINI="$odbc" ODBCINI="$odbc/user.odbc.ini"
+  export KALMA_TEST_PG_SLOTS=$slots KALMA_TEST_PG_PORT=$port KALMA_TEST_PG_PASSWORD=$password
+  export KALMA_TEST_PG_SOCKET=$sock
+  # Settings and data folders of the program, away from the user's own.
+  export HOME="$KALMA_TEST_DIR/home" XDG_CONFIG_HOME="$KALMA_TEST_DIR/home/.config" \
+         XDG_DATA_HOME="$KALMA_TEST_DIR/home/.local/share"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+}
+
+kalma_stop_servers() {
+  if [ -n "${KALMA_PG_PID:-}" ] && kill -0 "$KALMA_PG_PID" 2>/dev/null; then
+    kill -INT "$KALMA_PG_PID" 2>/dev/null || true
+    for _ in $(seq 1 100); do kill -0 "$KALMA_PG_PID" 2>/dev/null || break; sleep 0.1; done
+  fi
+  KALMA_PG_PID=
+  [ -n "${KALMA_TEST_DIR:-}" ] && rm -rf "$KALMA_TEST_DIR"
+  KALMA_TEST_DIR=
+}

@@ -1,0 +1,201 @@
+#include "data/DBConn.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "data/DBSettings.h"
+#include "data/Odbc.h"
+
+namespace kalma {
+namespace {
+
+std::string upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+DBConn::WebConnect& webConnect() {
+    static DBConn::WebConnect f;
+    return f;
+}
+
+}  // namespace
+
+std::string OdbcConnValue(const std::string& v) {
+    const bool plain = v.find_first_of(";{}=") == std::string::npos &&
+                       (v.empty() || (!std::isspace(static_cast<unsigned char>(v.front())) &&
+                                      !std::isspace(static_cast<unsigned char>(v.back()))));
+    if (plain) return v;
+    std::string out = "{";
+    for (char c : v) {
+        out += c;
+        if (c == '}') out += '}';
+    }
+    return out + "}";
+}
+
+DBConn::DBConn() : Host(remoteDataServiceEndpoint()) {}
+
+DBConn::~DBConn() {
+    // Close the connections explicitly so an open transaction is rolled back, never left half done.
+    for (auto* c : {sdb_.get(), adb_.get(), fdb_.get()})
+        if (c) c->close();
+}
+
+void DBConn::SetWebConnect(WebConnect f) { webConnect() = std::move(f); }
+
+std::string DBConn::EngineForDriver(const std::string& driverDescription) {
+    struct Row {
+        const char* contains;
+        const char* engine;
+    };
+    static const Row table[] = {
+        {"ACCESS", "ACCESS"},       {"INTERBASE", "INTERBASE"},   {"ADAPTIVE", "SYBASE"},
+        {"IB7", "INTERBASE"},       {"SQL SERVER", "SQLSERVER"},  {"ORACLE", "ORACLE"},
+        {"MYSQL", "MYSQL"},         {"DBASE", "DBF"},             {"SQLITE", "SQLITE"},
+        {"POSTGRES", "POSTGRESQL"}, {"MARIADB", "MYSQL"},         {"FIREBIRD", "INTERBASE"},
+    };
+    const std::string d = upper(driverDescription);
+    std::string engine;
+    for (const auto& r : table)
+        if (d.find(r.contains) != std::string::npos) engine = r.engine;
+    return engine;
+}
+
+std::string DBConn::DetectEngine(const std::string& alias) {
+    if (alias.empty()) return {};
+    const std::string driver = odbc::dataSourceDriver(upper(alias));
+    return driver.empty() ? std::string() : EngineForDriver(driver);
+}
+
+bool DBConn::open(std::unique_ptr<odbc::Connection>& slot, const std::string& cs) {
+    if (!slot) slot = std::make_unique<odbc::Connection>();
+    ConnectionString = cs;
+    inTransaction_ = false;
+    try {
+        slot->open(cs);
+        ++generation_;
+        return true;
+    } catch (const DatabaseError&) {
+        slot->close();
+        return false;
+    }
+}
+
+bool DBConn::Connect(const TDBParameters& Parameters, const std::string& dbName) {
+    TDBParameters p = Parameters;
+    tipo = p.Tipo;
+    TipoMotor = p.Tipo == BDParadox ? std::string("PARADOX") : DetectEngine(p.Alias);
+    Alias = p.Alias;
+    Usuario = p.Username;
+    Password = p.Password;
+    if (Usuario.empty()) Usuario = p.Username = "sysdba";
+    if (Password.empty()) Password = p.Password = defaultDatabasePassword();
+    UniDirectional = p.UniDirectional;
+    Name = dbName.empty() ? "_" + p.Alias : dbName;
+
+    // An empty password leaves the data source's own stored one in effect.
+    auto credentials = [&] {
+        std::string s = "UID=" + OdbcConnValue(p.Username) + ";";
+        if (!p.Password.empty()) s += "PWD=" + OdbcConnValue(p.Password) + ";";
+        return s;
+    };
+    auto sqliteFile = [&] { return "DRIVER=SQLite3;Database=" + OdbcConnValue(p.Path) + ";Timeout=10000;"; };
+
+    switch (p.Tipo) {
+        case BDSqlConn: {
+            // Isolation read committed; the path is not used by this kind.
+            if (!open(sdb_, "DSN=" + OdbcConnValue(p.Alias) + ";" + credentials())) return false;
+            sdb_->setIsolation(odbc::Isolation::ReadCommitted);
+            return true;
+        }
+        case BDAdo: {
+            std::string cs = "DSN=" + OdbcConnValue(p.Alias) + ";" + credentials();
+            if (!p.Path.empty()) cs = sqliteFile();
+            if (!open(adb_, cs)) return false;
+            adb_->setIsolation(odbc::Isolation::ReadUncommitted);
+            return true;
+        }
+        case BDFireDac: {
+            std::string cs = p.Path.empty() ? "DSN=" + OdbcConnValue(p.Alias) + ";" + credentials() : sqliteFile();
+            return open(fdb_, cs);
+        }
+        case BdWebData:
+            return webConnect() ? webConnect()(*this, p) : false;
+        case BDParadox:
+        case BDBDE:
+        case BDUnDefined:
+            break;
+    }
+    return false;
+}
+
+odbc::Connection* DBConn::current() const {
+    switch (tipo) {
+        case BDAdo: return adb_.get();
+        case BDSqlConn: return sdb_.get();
+        case BDFireDac: return fdb_.get();
+        default: return nullptr;
+    }
+}
+
+bool DBConn::IsConnected() const {
+    const odbc::Connection* c = current();
+    return c && c->isOpen();
+}
+
+void DBConn::DeConnect() {
+    if (auto* c = current()) c->close();
+    inTransaction_ = false;
+}
+
+void DBConn::GetTableNames(std::vector<std::string>& l) {
+    odbc::Connection* c = current();
+    if (!c || !c->isOpen()) return;
+    odbc::Handle st(SQL_HANDLE_STMT, c->handle());
+    // The direct-access kind lists tables, views and synonyms; the others plain tables only.
+    auto types = odbc::toUtf16(tipo == BDFireDac ? "TABLE,VIEW,SYNONYM" : "TABLE");
+    SQLRETURN rc = SQLTablesW(st.get(), nullptr, 0, nullptr, 0, nullptr, 0,
+                              reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(types.c_str())), SQL_NTS);
+    odbc::check(rc, SQL_HANDLE_STMT, st.get(), "SQLTables");
+    for (;;) {
+        rc = SQLFetch(st.get());
+        if (rc == SQL_NO_DATA) break;
+        odbc::check(rc, SQL_HANDLE_STMT, st.get(), "SQLFetch");
+        SQLWCHAR name[512];
+        SQLLEN ind = 0;
+        if (SQLGetData(st.get(), 3, SQL_C_WCHAR, name, sizeof name, &ind) == SQL_SUCCESS && ind >= 0)
+            l.push_back(odbc::toUtf8(reinterpret_cast<const char16_t*>(name),
+                                     std::min<size_t>(static_cast<size_t>(ind) / 2, 511)));
+    }
+}
+
+void DBConn::BeginTransaction() {
+    if (tipo != BDAdo || !adb_ || !adb_->isOpen() || inTransaction_) return;
+    adb_->setAutocommit(false);
+    inTransaction_ = true;
+}
+
+void DBConn::EndTransaction() {
+    if (tipo != BDAdo || !adb_ || !inTransaction_) return;
+    inTransaction_ = false;
+    adb_->commit();
+    adb_->setAutocommit(true);
+}
+
+void DBConn::RollbackTransaction() {
+    if (tipo != BDAdo || !adb_ || !inTransaction_) return;
+    inTransaction_ = false;
+    try {
+        adb_->rollback();
+    } catch (...) {
+        adb_->setAutocommit(true);
+        throw;
+    }
+    adb_->setAutocommit(true);
+}
+
+}  // namespace kalma

@@ -1,0 +1,87 @@
+#pragma once
+// The one connection to the courier database, over one of several client layers (access kinds).
+// Every kind that opens a local connection reaches the data source through ODBC, each with its own
+// settings; the engine behind the data source decides how literals are written into SQL.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kalma {
+
+namespace odbc {
+class Connection;
+}
+
+enum TDBAccess { BDAdo = 0, BDSqlConn = 1, BDFireDac = 2, BDParadox = 3, BDBDE = 4, BDUnDefined = 5, BdWebData = 6 };
+
+struct TDBParameters {
+    std::string Alias;
+    std::string Username;
+    std::string Password;
+    TDBAccess Tipo = BDAdo;
+    std::string Server;
+    std::string Path;
+    bool UniDirectional = false;
+};
+
+class DBConn {
+public:
+    DBConn();
+    ~DBConn();
+    DBConn(const DBConn&) = delete;
+    DBConn& operator=(const DBConn&) = delete;
+
+    bool Connect(const TDBParameters& Parameters, const std::string& dbName = "");
+    void GetTableNames(std::vector<std::string>& l);
+    void DeConnect();
+    bool IsConnected() const;
+
+    // Transactions on the start-up (ADO) kind; other kinds do nothing.
+    void BeginTransaction();
+    void EndTransaction();
+    void RollbackTransaction();
+    bool InTransaction() const { return inTransaction_; }
+
+    const std::string& _usuario() const { return Usuario; }
+
+    // The ODBC connection of each kind (null until that kind connected once) and of the kind in effect.
+    odbc::Connection* ADODB() const { return adb_.get(); }
+    odbc::Connection* SQLDB() const { return sdb_.get(); }
+    odbc::Connection* FDCDB() const { return fdb_.get(); }
+    odbc::Connection* current() const;
+    // Grows each time a connection is opened, so query objects know to renew their statements.
+    unsigned generation() const { return generation_; }
+
+    // Engine name of a data source: user data sources first, then the system ones.
+    static std::string DetectEngine(const std::string& alias);
+    // Engine name for a driver description, by the detection table (last match wins).
+    static std::string EngineForDriver(const std::string& driverDescription);
+
+    // The remote kind's entry point; installed by the remote data service when it is built in.
+    using WebConnect = std::function<bool(DBConn&, const TDBParameters&)>;
+    static void SetWebConnect(WebConnect f);
+
+    std::string Usuario;
+    std::string Password;
+    std::string Alias;
+    std::string TipoMotor;
+    int version = 0;
+    TDBAccess tipo = BDFireDac;
+    bool UniDirectional = false;
+    std::string Host;
+    // Name given to the connection (dbName, or "_" + alias) and the ODBC connection string last used.
+    std::string Name;
+    std::string ConnectionString;
+
+private:
+    bool open(std::unique_ptr<odbc::Connection>& slot, const std::string& cs);
+    std::unique_ptr<odbc::Connection> adb_, sdb_, fdb_;
+    bool inTransaction_ = false;
+    unsigned generation_ = 0;
+};
+
+// Quotes a value for an ODBC connection string when it holds characters that would end or change it.
+std::string OdbcConnValue(const std::string& v);
+
+}  // namespace kalma

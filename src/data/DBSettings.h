@@ -1,0 +1,14 @@
+#pragma once
+// Connection settings that used to be built into the program.
+#include <string>
+
+namespace kalma {
+
+// The password used when a connection is asked for with an empty one. Setting "Base/PasswordPorDefecto";
+// empty by default, which leaves the data source's own stored password in effect.
+std::string defaultDatabasePassword();
+
+// Address of the remote data service. Setting "Base/ServicioDatos"; the path is "/ws/wsdata.exe".
+std::string remoteDataServiceEndpoint();
+
+}  // namespace kalma

@@ -1,0 +1,115 @@
+#pragma once
+// A thin RAII layer over the ODBC C API (wide-character functions). Handles are move-only and freed in
+// noexcept destructors; every call goes through one checked wrapper that turns a failure into a
+// DatabaseError carrying every diagnostic record. No ODBC header leaks out of this file.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/DatabaseError.h"
+
+namespace kalma::odbc {
+
+// An owned ODBC handle of one type (environment, connection or statement).
+class Handle {
+public:
+    Handle() = default;
+    Handle(short type, void* parent);
+    ~Handle();
+    Handle(Handle&& o) noexcept : type_(o.type_), h_(o.h_) { o.h_ = nullptr; }
+    Handle& operator=(Handle&& o) noexcept;
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    void* get() const { return h_; }
+    short type() const { return type_; }
+    explicit operator bool() const { return h_ != nullptr; }
+    void reset() noexcept;
+
+private:
+    short type_ = 0;
+    void* h_ = nullptr;
+};
+
+constexpr short kSqlSmallInt = 5;  // SQL_SMALLINT
+constexpr short kSqlBigInt = -5;   // SQL_BIGINT
+
+enum class Isolation { ReadUncommitted, ReadCommitted, RepeatableRead, Serializable };
+
+enum class ColumnKind { Text, Integer, Float, Date, Time, DateTime, Binary, Boolean, Other };
+
+struct ColumnInfo {
+    std::string name;
+    ColumnKind kind = ColumnKind::Other;
+    short sqlType = 0;
+    long size = 0;
+    short decimals = 0;
+};
+
+// The process-wide ODBC environment (ODBC 3 behaviour).
+void* environment();
+
+// One connection to a data source.
+class Connection {
+public:
+    Connection();
+    Connection(Connection&&) noexcept = default;
+    Connection& operator=(Connection&&) noexcept = default;
+    ~Connection();
+
+    void open(const std::string& connectionString);
+    void close() noexcept;
+    bool isOpen() const { return open_; }
+    void* handle() const { return h_.get(); }
+
+    // Settings; a driver that lacks one keeps its own default.
+    void setIsolation(Isolation level);
+    void setAutocommit(bool on);
+    bool autocommit() const { return autocommit_; }
+    void commit();
+    void rollback();
+    // The name of the driver's DBMS (SQL_DBMS_NAME), e.g. "PostgreSQL" or "SQLite".
+    std::string dbmsName() const;
+
+private:
+    Handle h_;
+    bool open_ = false;
+    bool autocommit_ = true;
+};
+
+// One statement on a connection. Rows are read column by column as text (NULL is nullopt).
+class Statement {
+public:
+    explicit Statement(const Connection& c);
+    Statement(Statement&&) noexcept = default;
+    Statement& operator=(Statement&&) noexcept = default;
+
+    void setForwardOnly();
+    // Runs the statement; answers whether it produced a result set.
+    bool execute(const std::string& sql);
+    // Rows changed by the last statement that changes rows (-1 when unknown).
+    long rowCount() const;
+    const std::vector<ColumnInfo>& columns() const { return columns_; }
+    bool fetch();
+    // The value of column i (0-based) of the current row, read once per row.
+    std::optional<std::string> get(int i);
+    void closeCursor() noexcept;
+
+private:
+    void describe();
+    Handle h_;
+    std::vector<ColumnInfo> columns_;
+};
+
+// The driver description of a data source name: user data sources first, then the system ones.
+// Empty when no data source of that name exists.
+std::string dataSourceDriver(const std::string& dsn);
+
+// Text conversions between UTF-8 and the driver manager's UTF-16.
+std::u16string toUtf16(const std::string& s);
+std::string toUtf8(const char16_t* s, size_t n);
+
+// Throws DatabaseError built from the diagnostics of handle h when rc is a failure.
+void check(short rc, short handleType, void* h, const char* what);
+
+}  // namespace kalma::odbc

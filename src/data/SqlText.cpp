@@ -1,0 +1,294 @@
+// Literals, key reservation, column upkeep and validity stamps of the query object.
+#include <cmath>
+#include <cstdio>
+
+#include "data/Odbc.h"
+#include "data/TImpQuery.h"
+
+namespace kalma {
+namespace {
+
+// How each engine writes dates, booleans and double-precision columns.
+struct Dialect {
+    const char* engine;
+    const char* dateOnly;  // pattern for a date without time of day; empty: no literal
+    const char* dateTime;  // pattern for a date with a time of day
+    bool dayNumber;        // the day count instead of a quoted pattern
+    const char* boolTrue;
+    const char* boolFalse;
+    const char* doubleDef;
+};
+
+const Dialect kDialects[] = {
+    {"INTERBASE", "MM/dd/yyyy", "MM/dd/yyyy HH:nn:ss", false, "'T'", "'F'", "DOUBLE PRECISION"},
+    {"SQLSERVER", "MM/dd/yyyy", "MM/dd/yyyy HH:nn:ss", false, "'T'", "'F'", "DOUBLE PRECISION"},
+    {"ACCESS", "", "", true, "-1", "0", "DOUBLE"},
+    {"SYBASE", "yyyy-MM-dd HH:nn:ss", "yyyy-MM-dd HH:nn:ss", false, "", "", "DOUBLE PRECISION"},
+    {"ORACLE", "DD/MM/YY", "DD/MM/YY HH:nn:ss", false, "'T'", "'F'", "DOUBLE PRECISION"},
+    {"MYSQL", "yyyy-MM-dd HH:nn:ss", "yyyy-MM-dd HH:nn:ss", false, "'T'", "'F'", "DOUBLE PRECISION"},
+    {"DEFAULT", "", "", false, "TRUE", "FALSE", "DOUBLE PRECISION"},
+    {"SQLITE", "yyyy-MM-dd HH:nn:ss", "yyyy-MM-dd HH:nn:ss", false, "1", "0", "DOUBLE PRECISION"},
+    {"POSTGRESQL", "yyyy-MM-dd HH:nn:ss", "yyyy-MM-dd HH:nn:ss", false, "TRUE", "FALSE", "DOUBLE PRECISION"},
+};
+const Dialect kNoDialect = {"", "", "", false, "", "", "DOUBLE PRECISION"};
+
+const Dialect& dialectFor(const std::string& engine) {
+    for (const auto& d : kDialects)
+        if (engine == d.engine) return d;
+    return kNoDialect;
+}
+
+std::string upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const char* kSavepoint = "kalma_reserva";
+
+}  // namespace
+
+std::string TImpQuery::fecha_sql(TDateTime f) const {
+    const Dialect& d = dialectFor(Driver);
+    if (d.dayNumber) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.10f", f);
+        return buf;
+    }
+    const bool hasTime = f - std::floor(f) != 0.0;
+    const char* pattern = hasTime ? d.dateTime : d.dateOnly;
+    if (!*pattern) return {};
+    return "'" + FormatDateTime(pattern, f) + "'";
+}
+
+std::string TImpQuery::bool_sql(bool valor) const {
+    const Dialect& d = dialectFor(Driver);
+    return valor ? d.boolTrue : d.boolFalse;
+}
+
+std::string TImpQuery::FloatToStr(double valor) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6f", valor);
+    return buf;
+}
+
+std::string TImpQuery::DoubleDef() const { return dialectFor(Driver).doubleDef; }
+
+std::string TImpQuery::StrQuoted(const std::string& s, bool, bool) const {
+    if (s.empty()) return Driver == "ACCESS" ? "' '" : "''";
+    const bool mysql = Driver == "MYSQL";
+    std::string out = "'";
+    out.reserve(s.size() + 2);
+    for (char c : s) {
+        out += c;
+        if (c == '\'') out += '\'';
+        // MySQL reads a backslash as an escape inside literals; doubled it stands for itself.
+        else if (c == '\\' && mysql) out += '\\';
+    }
+    return out + "'";
+}
+
+std::string StrQuotedClean(const std::string& s, bool ReplaceQuote, bool btrim) {
+    std::string t;
+    for (char c : s) {
+        if (c == '`' || c == '\'') continue;
+        t += (ReplaceQuote && c == '"') ? ' ' : c;
+    }
+    if (btrim) {
+        const size_t b = t.find_first_not_of(' ');
+        if (b != std::string::npos) t = t.substr(b, t.find_last_not_of(' ') - b + 1);
+    }
+    return "'" + t + "'";
+}
+
+TDateTime TImpQuery::strYYYYMMDDtodate(const std::string& s) {
+    if (s.size() != 8) return 0;
+    for (char c : s)
+        if (c < '0' || c > '9') return 0;
+    TDateTime d = 0;
+    if (!TryEncodeDate(std::stoi(s.substr(0, 4)), std::stoi(s.substr(4, 2)), std::stoi(s.substr(6, 2)), d)) return 0;
+    return d;
+}
+
+int TImpQuery::readMax(const std::string& Tabla, const std::string& key) {
+    Close();
+    sql_.Clear();
+    sql_.Add("SELECT MAX(" + key + ") AS MaxCodigo From " + Tabla);
+    SetActive(true);
+    const int n = FieldByName("MaxCodigo").AsInteger();
+    Close();
+    return n;
+}
+
+int TImpQuery::reserve(const std::string& Tabla, const std::string& key, int n, bool rereadMax, bool stamp) {
+    // Inside a transaction a failed insert must not spoil the work around it, so each attempt runs
+    // inside a savepoint.
+    const bool inTransaction = Database && Database->InTransaction();
+    for (int conflicts = 0;; ++conflicts) {
+        if (rereadMax && conflicts > 0) n = readMax(Tabla, key) + 1;
+        const std::string insert = "INSERT INTO " + Tabla + " (" + key + ") Values (\r\n" + std::to_string(n) + ")";
+        if (inTransaction) execRaw(std::string("SAVEPOINT ") + kSavepoint);
+        try {
+            if (stamp) {
+                Close();
+                sql_.Clear();
+                sql_.Add("INSERT INTO " + Tabla + " (" + key + ") Values (");
+                sql_.Add(std::to_string(n) + ")");
+                ExecSQL();
+            } else {
+                execRaw(insert);
+            }
+            if (inTransaction) execRaw(std::string("RELEASE SAVEPOINT ") + kSavepoint);
+            return n;
+        } catch (const DatabaseError& e) {
+            if (inTransaction) tryExecRaw(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
+            // Only a taken key is worth another try; anything else is the caller's to see.
+            if (!e.isKeyConflict() || conflicts + 1 >= kMaxKeyConflicts) throw;
+            if (!rereadMax) ++n;
+        }
+    }
+}
+
+int TImpQuery::ProximoCodigo(const std::string& Tabla, int ValorID, const std::string& nombre_clave) {
+    if (!hasLayer()) return 0;
+    const int n = readMax(Tabla, nombre_clave) + 1;
+    if (ValorID != 0) {
+        Close();
+        sql_.Clear();
+        sql_.Add("delete from " + Tabla);
+        sql_.Add("where " + nombre_clave + " = " + std::to_string(ValorID));
+        ExecSQL();
+        Close();
+        sql_.Clear();
+        sql_.Add("INSERT INTO " + Tabla + " (" + nombre_clave + ") Values (");
+        sql_.Add(std::to_string(ValorID) + ")");
+        ExecSQL();
+        Close();
+        sql_.Clear();
+        return ValorID;
+    }
+    Close();
+    return reserve(Tabla, nombre_clave, n, false, true);
+}
+
+int TImpQuery::ProximoCodigoNombre(const std::string& Tabla, const std::string& campo, int ValorID) {
+    if (!hasLayer()) return 0;
+    if (ValorID != 0) {
+        execRaw("delete from " + Tabla + "\r\nwhere " + campo + " = " + std::to_string(ValorID));
+        execRaw("INSERT INTO " + Tabla + " (" + campo + ") Values (\r\n" + std::to_string(ValorID) + ")");
+        return ValorID;
+    }
+    // The direct form runs on the layer's own statement: no parameters, no stamps.
+    odbc::Statement& st = statement();
+    st.execute("SELECT MAX(" + campo + ") AS MaxCodigo From " + Tabla);
+    std::optional<std::string> v;
+    if (st.fetch()) v = st.get(0);
+    st.closeCursor();
+    TFieldDef def{"MaxCodigo", ftInteger, 0};
+    const int n = TField(&def, &v).AsInteger() + 1;
+    return reserve(Tabla, campo, n, true, false);
+}
+
+bool TImpQuery::verificar_campo(const std::string& campo, const std::string& tabla, TFieldType Tipo_dato, int largo,
+                                const std::string&) {
+    std::string type;
+    switch (Tipo_dato) {
+        case ftString: type = "varchar(" + std::to_string(largo) + ")"; break;
+        case ftInteger: type = "integer"; break;
+        case ftFloat: type = DoubleDef(); break;
+        case ftDateTime: type = "date"; break;
+        default: return false;
+    }
+    try {
+        Close();
+        sql_.Clear();
+        sql_.Add("alter table " + tabla + " add " + campo + " " + type);
+        ExecSQL();
+        Close();
+        return true;
+    } catch (const DatabaseError&) {
+        Close();
+        return false;
+    }
+}
+
+bool TImpQuery::verificar_campo_existencia(const std::string& campo, const std::string& tabla, TFieldType Tipo_dato,
+                                           int largo, const std::string& Condicion_where) {
+    // A select of the column that reads no row succeeds exactly when the column exists.
+    if (hasLayer() && tryExecRaw("select " + campo + " from " + tabla + " where 1=0")) return true;
+    return verificar_campo(campo, tabla, Tipo_dato, largo, Condicion_where);
+}
+
+bool TImpQuery::set_value_for_all(const std::string& campo, const std::string& tabla, const std::string& value,
+                                  TFieldType Tipo_dato) {
+    std::string literal;
+    switch (Tipo_dato) {
+        case ftString: literal = StrQuoted(value); break;
+        case ftInteger: case ftFloat: literal = value; break;
+        default: return false;
+    }
+    if (literal.empty()) return false;
+    try {
+        Close();
+        sql_.Clear();
+        sql_.Add("update " + tabla + " set " + campo + " = " + literal);
+        ExecSQL();
+        Close();
+        return true;
+    } catch (const DatabaseError&) {
+        Close();
+        return false;
+    }
+}
+
+bool TImpQuery::Datos_Vigentes(const std::string& tabla) {
+    if (!ValidarUpdate) return true;
+    if (tabla.empty()) return false;
+    std::string stamp;
+    Close();
+    sql_.Clear();
+    sql_.Add("select vigencia from TABLESUPDATE");
+    sql_.Add("where tabla=" + StrQuoted(tabla));
+    bool opened = true;
+    try {
+        SetActive(true);
+    } catch (const DatabaseError&) {
+        opened = false;
+    }
+    if (!opened) {
+        Close();
+        tryExecRaw("create table TABLESUPDATE (tabla varchar(100), vigencia varchar(20))");
+        tryExecRaw("create unique index TABLESUPDATEpx on TABLESUPDATE (tabla)");
+        stamp = FormatDateTime("yyyyMMddHHnnsszzz", Now());
+    } else if (Eof()) {
+        Close();
+        stamp = FormatDateTime("yyyyMMddHHnnsszzz", Now());
+        Seteo_Vigencia(tabla, stamp);
+    } else {
+        stamp = FieldByName("vigencia").AsString();
+        Close();
+    }
+    if (stamp <= LastUpdate) return true;
+    LastUpdate = stamp;
+    return false;
+}
+
+void TImpQuery::Seteo_Vigencia(const std::string& tabla, const std::string& Vigencia) {
+    if (!ValidarUpdate || upper(tabla) == "TABLESUPDATE") return;
+    const std::string stamp = Vigencia.empty() ? FormatDateTime("yyyyMMddHHnnsszzz", Now()) : Vigencia;
+    auto run = [&](const std::vector<std::string>& lines) {
+        try {
+            Close();
+            sql_.Clear();
+            for (const auto& l : lines) sql_.Add(l);
+            ExecSQL();
+        } catch (const DatabaseError&) {
+        }
+    };
+    const bool keep = ValidarUpdate;
+    run({"insert into TABLESUPDATE (tabla) values (" + StrQuoted(tabla) + ")"});
+    run({"update TABLESUPDATE set vigencia=" + StrQuoted(stamp), "where tabla=" + StrQuoted(tabla)});
+    ValidarUpdate = keep;
+    Close();
+}
+
+}  // namespace kalma

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "data/DBConn.h"
+#include "data/TImpQuery.h"
+#include "support/TestDatabase.h"
+
+using namespace kalma;
+using namespace kalma::test;
+
+TEST(EngineDetection, DriverDescriptionsGiveTheirEngine) {
+    struct Case {
+        const char* driver;
+        const char* engine;
+    } cases[] = {
+        {"Microsoft Access Driver (*.mdb)", "ACCESS"},
+        {"SQL Server", "SQLSERVER"},
+        {"Adaptive Server Enterprise", "SYBASE"},
+        {"sybase adaptive", "SYBASE"},
+        {"IB7 ODBC", "INTERBASE"},
+        {"Microsoft Access dBASE Driver", "DBF"},  // both match: the last one wins
+        {"Oracle in OraClient11g", "ORACLE"},
+        {"MySQL ODBC 8.0 Unicode Driver", "MYSQL"},
+        {"SQLite3", "SQLITE"},
+        {"PostgreSQL Unicode", "POSTGRESQL"},
+        {"MariaDB Unicode", "MYSQL"},
+        {"Firebird/InterBase(r) driver", "INTERBASE"},
+        {"Some Other Driver", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DBConn::EngineForDriver(c.driver), c.engine) << c.driver;
+}
+
+TEST(EngineDetection, UserDataSourceComesBeforeTheSystemOne) {
+    if (!std::getenv("KALMA_TEST_DIR")) GTEST_SKIP() << "needs the ODBC configuration of ./test";
+    EXPECT_EQ(DBConn::DetectEngine("KALMA_DUAL"), "SQLITE");
+    EXPECT_EQ(DBConn::DetectEngine("kalma_dual"), "SQLITE");
+    EXPECT_EQ(DBConn::DetectEngine("KALMA_SYSONLY"), "POSTGRESQL");
+    EXPECT_EQ(DBConn::DetectEngine("NO_SUCH_SOURCE"), "");
+    EXPECT_EQ(DBConn::DetectEngine(""), "");
+}
+
+TEST(Connect, KindsWithoutALocalConnectionAnswerFalse) {
+    DBConn db;
+    EXPECT_EQ(db.tipo, BDFireDac);
+    EXPECT_FALSE(db.IsConnected());
+    for (TDBAccess k : {BDParadox, BDBDE, BDUnDefined}) {
+        TDBParameters p;
+        p.Alias = "KALMA_SQLITE";
+        p.Tipo = k;
+        EXPECT_FALSE(db.Connect(p));
+        EXPECT_FALSE(db.IsConnected());
+    }
+    EXPECT_EQ(db.TipoMotor, "SQLITE");  // BDUnDefined still detects the engine
+    TDBParameters p;
+    p.Tipo = BDParadox;
+    db.Connect(p);
+    EXPECT_EQ(db.TipoMotor, "PARADOX");
+    // The remote kind answers false until the remote data service is built in.
+    p.Tipo = BdWebData;
+    EXPECT_FALSE(db.Connect(p));
+    // Transactions on a connection that is not open do nothing and raise nothing.
+    EXPECT_NO_THROW(db.BeginTransaction());
+    EXPECT_NO_THROW(db.EndTransaction());
+}
+
+TEST(Connect, UnknownAliasAnswersFalse) {
+    DBConn db;
+    TDBParameters p;
+    p.Alias = "NO_SUCH_SOURCE";
+    EXPECT_FALSE(db.Connect(p));
+    EXPECT_FALSE(db.IsConnected());
+    EXPECT_EQ(db.TipoMotor, "");
+}
+
+TEST(Connect, StartUpParametersConnectWithTheAdoKindAsSysdba) {
+    TempDir dir;
+    DBConn db;
+    TDBParameters p;  // zero-filled but for alias, user and password
+    p.Alias = "KALMA_SQLITE";
+    p.Path = dir.file("a.db");
+    ASSERT_TRUE(db.Connect(p));
+    EXPECT_EQ(db.tipo, BDAdo);
+    EXPECT_TRUE(db.IsConnected());
+    EXPECT_EQ(db.Usuario, "sysdba");
+    EXPECT_EQ(db._usuario(), "sysdba");
+    EXPECT_EQ(db.Name, "_KALMA_SQLITE");
+    EXPECT_EQ(db.TipoMotor, "SQLITE");
+    // The path wins over the alias for this kind.
+    EXPECT_EQ(db.ConnectionString.rfind("DRIVER=SQLite3;Database=" + dir.file("a.db"), 0), 0u);
+    db.DeConnect();
+    EXPECT_FALSE(db.IsConnected());
+    ASSERT_TRUE(db.Connect(p, "otro"));  // the same kind reuses its connection object
+    EXPECT_EQ(db.Name, "otro");
+}
+
+TEST(Connect, SqlConnKindIgnoresThePath) {
+    DBConn db;
+    TDBParameters p;
+    p.Alias = "KALMA_SQLITE";
+    p.Path = "/nonexistent/dir/x.db";
+    p.Tipo = BDSqlConn;
+    ASSERT_TRUE(db.Connect(p));
+    EXPECT_EQ(db.ConnectionString.rfind("DSN=KALMA_SQLITE;UID=sysdba;", 0), 0u);
+    EXPECT_EQ(db.SQLDB(), db.current());
+    EXPECT_EQ(db.ADODB(), nullptr);
+}
+
+TEST(Connect, ValuesThatWouldChangeTheConnectionStringAreQuoted) {
+    EXPECT_EQ(OdbcConnValue("plain"), "plain");
+    EXPECT_EQ(OdbcConnValue("a;DRIVER=x"), "{a;DRIVER=x}");
+    EXPECT_EQ(OdbcConnValue("we}ird"), "{we}}ird}");
+    EXPECT_EQ(OdbcConnValue(" padded "), "{ padded }");
+}
+
+class ConnectEngines : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(ConnectEngines, EveryLocalKindOpensAndListsTables) {
+    TestDatabase t(GetParam());
+    t.exec("create table ALPHA (codigo integer)");
+    for (TDBAccess k : {BDAdo, BDSqlConn, BDFireDac}) {
+        if (GetParam() == Engine::SQLite && k == BDSqlConn) continue;  // alias only, see SqlConnKindIgnoresThePath
+        DBConn db;
+        ASSERT_TRUE(db.Connect(t.parameters(k))) << k;
+        EXPECT_TRUE(db.IsConnected());
+        EXPECT_EQ(db.tipo, k);
+        std::vector<std::string> names;
+        db.GetTableNames(names);
+        bool found = false;
+        for (auto& n : names) found = found || n == "ALPHA" || n == "alpha";
+        EXPECT_TRUE(found) << k;
+    }
+}
+
+TEST_P(ConnectEngines, RollbackUndoesAndCommitKeeps) {
+    TestDatabase t(GetParam());
+    t.exec("create table T (codigo integer)");
+    DBConn& db = t.conn();
+    db.BeginTransaction();
+    EXPECT_TRUE(db.InTransaction());
+    t.exec("insert into T (codigo) values (1)");
+    db.RollbackTransaction();
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(t.scalar("select count(*) from T"), "0");
+    db.BeginTransaction();
+    t.exec("insert into T (codigo) values (2)");
+    db.EndTransaction();
+    EXPECT_EQ(t.scalar("select count(*) from T"), "1");
+}
+
+TEST_P(ConnectEngines, BeginTransactionOnOtherKindsDoesNothing) {
+    TestDatabase t(GetParam());
+    DBConn db;
+    ASSERT_TRUE(db.Connect(t.parameters(BDFireDac)));
+    EXPECT_NO_THROW(db.BeginTransaction());
+    EXPECT_FALSE(db.InTransaction());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConnectEngines, ::testing::ValuesIn(engines()),
+                         [](const auto& info) { return engineLabel(info.param); });

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include "data/TImpQuery.h"
+#include "support/TestDatabase.h"
+
+using namespace kalma;
+using namespace kalma::test;
+
+namespace {
+
+struct QueryCase {
+    Engine engine;
+    TDBAccess kind;
+};
+
+std::vector<QueryCase> queryCases() {
+    std::vector<QueryCase> v;
+    for (Engine e : engines())
+        for (TDBAccess k : {BDAdo, BDSqlConn, BDFireDac})
+            // The SQL-connection kind reaches a data source only by its alias, never a file of the tests.
+            if (!(e == Engine::SQLite && k == BDSqlConn)) v.push_back({e, k});
+    return v;
+}
+
+class QueryKinds : public ::testing::TestWithParam<QueryCase> {
+protected:
+    void SetUp() override {
+        t = std::make_unique<TestDatabase>(GetParam().engine);
+        t->exec("create table MONEDAS (codigo integer, nombre varchar(240), valor double precision, nota varchar(10))");
+        t->exec("insert into MONEDAS (codigo, nombre, valor, nota) values (2, 'PESO', 1.5, NULL)");
+        t->exec("insert into MONEDAS (codigo, nombre, valor, nota) values (1, 'DOLAR', 40.25, 'x')");
+        t->exec("insert into MONEDAS (codigo, nombre, valor, nota) values (3, 'EURO', -0.125, 'y')");
+        db = std::make_unique<DBConn>();
+        ASSERT_TRUE(db->Connect(t->parameters(GetParam().kind)));
+    }
+    std::unique_ptr<TestDatabase> t;
+    std::unique_ptr<DBConn> db;
+};
+
+}  // namespace
+
+TEST_P(QueryKinds, OpensWalksAndReadsFieldsInEveryForm) {
+    TImpQuery q(db.get());
+    EXPECT_EQ(q.Tipo, GetParam().kind);
+    q.SetActive(false);
+    q.SQL().Clear();
+    q.SQL().Add("select codigo, nombre, valor, nota from MONEDAS");
+    q.SQL().Add("order by codigo");
+    q.SetActive(true);
+    ASSERT_TRUE(q.Active());
+    std::vector<std::string> seen;
+    for (; !q.Eof(); q.Next()) {
+        seen.push_back(q.FieldByName("NOMBRE").AsString() + ":" + std::to_string(q.FieldByName("Codigo").AsInteger()));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"DOLAR:1", "PESO:2", "EURO:3"}));
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("select codigo, nombre, valor, nota from MONEDAS where codigo = 2");
+    q.Open();
+    EXPECT_DOUBLE_EQ(q.FieldByName("valor").AsFloat(), 1.5);
+    // NULL reads as an empty text and as 0.
+    EXPECT_TRUE(q.FieldByName("nota").IsNull());
+    EXPECT_EQ(q.FieldByName("nota").AsString(), "");
+    EXPECT_EQ(q.FieldByName("nota").AsInteger(), 0);
+    EXPECT_TRUE(std::holds_alternative<std::int64_t>(q.FieldByName("codigo").AsVariant()));
+    EXPECT_THROW(q.FieldByName("no_such_field"), DatabaseError);
+}
+
+TEST_P(QueryKinds, FieldDefsGiveNameTypeAndSize) {
+    TImpQuery q(db.get());
+    q.SQL().Add("select codigo, nombre, valor from MONEDAS");
+    q.Open();
+    const auto& defs = q.FieldDefs();
+    ASSERT_EQ(defs.size(), 3u);
+    EXPECT_EQ(defs[1].DataType, ftString);
+    EXPECT_EQ(defs[1].Size, 240);
+    EXPECT_EQ(defs[2].DataType, ftFloat);
+    EXPECT_TRUE(defs[0].DataType == ftInteger || defs[0].DataType == ftLargeint);
+}
+
+TEST_P(QueryKinds, RecordCountAndLast) {
+    TImpQuery q(db.get());
+    q.SQL().Add("select codigo, nombre from MONEDAS order by codigo");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 3);
+    EXPECT_EQ(q.FieldByName("codigo").AsInteger(), 1);  // counting keeps the cursor's place
+    q.Last();
+    EXPECT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldByName("nombre").AsString(), "EURO");
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("select nombre, count(*) as n from MONEDAS group by nombre order by nombre");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 3);
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("select distinct nota from MONEDAS");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), GetParam().kind == BDAdo ? 3 : 2);  // count(DISTINCT ...) skips NULL
+}
+
+TEST_P(QueryKinds, ParametersAreSubstitutedOnOpenOnly) {
+    TImpQuery q(db.get());
+    q.ParamByName("cod", "2");
+    q.SQL().Add("select nombre from MONEDAS where codigo = :COD");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("nombre").AsString(), "PESO");
+    q.SetActive(false);
+    EXPECT_TRUE(q.Parameters().empty());
+    q.ParamByName("cod", "2");
+    q.SQL().Clear();
+    q.SQL().Add("update MONEDAS set nota = 'z' where codigo = :COD");
+    EXPECT_THROW(q.ExecSQL(), DatabaseError);  // ":COD" goes to the database unchanged
+}
+
+TEST_P(QueryKinds, SameTextKeepsTheRowsOpenAndNewTextClosesThem) {
+    TImpQuery q(db.get());
+    const std::vector<std::string> text{"select codigo from MONEDAS"};
+    q.SetSQL(text);
+    q.Open();
+    q.SetSQL(text);
+    EXPECT_TRUE(q.Active());
+    q.SetSQL({"select nombre from MONEDAS"});
+    EXPECT_FALSE(q.Active());
+}
+
+TEST_P(QueryKinds, CopiesRowsIntoAMemoryTableFromTheFirst) {
+    TImpQuery q(db.get());
+    q.SQL().Add("select codigo, nombre from MONEDAS order by codigo");
+    q.Open();
+    q.Next();
+    MemTable m;
+    q.copio_a_memTable(m);
+    ASSERT_EQ(m.Rows.size(), 3u);
+    EXPECT_EQ(*m.Rows[0][1], "DOLAR");
+    EXPECT_EQ(m.FieldIndex("NOMBRE"), 1);
+    EXPECT_TRUE(m.Active);
+}
+
+TEST_P(QueryKinds, ExecSqlChangesRowsAndReportsDatabaseErrors) {
+    TImpQuery q(db.get());
+    q.SQL().Add("update MONEDAS set nombre = 'PESO URUGUAYO' where codigo = 2");
+    q.ExecSQL();
+    EXPECT_EQ(t->scalar("select nombre from MONEDAS where codigo = 2"), "PESO URUGUAYO");
+    q.SQL().Clear();
+    q.SQL().Add("insert into NO_SUCH_TABLE values (1)");
+    try {
+        q.ExecSQL();
+        FAIL() << "expected a database error";
+    } catch (const DatabaseError& e) {
+        ASSERT_FALSE(e.records().empty());
+        EXPECT_EQ(e.sqlState().size(), 5u);
+        EXPECT_FALSE(std::string(e.what()).empty());
+    }
+}
+
+TEST_P(QueryKinds, TextsKeepAccentsQuotesAndTrailingBlanks) {
+    TImpQuery q(db.get());
+    const std::string awkward = "Ñandú O'Neil \\ ünïcode 日本 ";
+    q.SQL().Add("insert into MONEDAS (codigo, nombre) values (9, " + q.StrQuoted(awkward) + ")");
+    q.ExecSQL();
+    EXPECT_EQ(t->scalar("select nombre from MONEDAS where codigo = 9"), awkward);
+    q.SQL().Clear();
+    q.SQL().Add("insert into MONEDAS (codigo, nombre) values (10, " + q.StrQuoted("") + ")");
+    q.ExecSQL();
+    EXPECT_EQ(t->scalar("select count(*) from MONEDAS where codigo = 10 and nombre = ''"), "1");
+}
+
+std::string caseName(const ::testing::TestParamInfo<QueryCase>& info) {
+    static const char* kinds[] = {"Ado", "SqlConn", "FireDac"};
+    return engineLabel(info.param.engine) + kinds[info.param.kind];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, QueryKinds, ::testing::ValuesIn(queryCases()), caseName);
+
+TEST(QueryStatements, CountStatements) {
+    EXPECT_EQ(TImpQuery::RecordCountStatement("select codigo, nombre from MONEDAS order by nombre"),
+              "select count(*)  from MONEDAS ");
+    EXPECT_EQ(TImpQuery::RecordCountStatement("select distinct pais from LUGARES"),
+              "select count(DISTINCT PAIS)  from LUGARES");
+    EXPECT_EQ(TImpQuery::RecordCountStatement("select a, count(*) from T\r\ngroup by a order by a"),
+              "select count(*) from (SELECT A, COUNT(*) FROM T GROUP BY A ) AS kalma_cuenta");
+}
+
+TEST(QueryStatements, ChangedTable) {
+    struct Case {
+        const char* sql;
+        const char* table;
+    } cases[] = {
+        {"update monedas set nombre = 'x'", "MONEDAS"},
+        {"  DELETE\r\n  from\tlugares where 1=1", "LUGARES"},
+        {"insert into \"Mi Tabla\" (a) values (1)", "MI TABLA"},
+        {"select * from monedas", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TImpQuery::ChangedTable(c.sql), c.table) << c.sql;
+}
+
+TEST(QueryStatements, DbfFieldNamesAreCutToTen) {
+    TImpQuery q(nullptr);
+    q.Driver = "DBF";
+    EXPECT_EQ(q.FieldNameFor("descripcion_larga"), "descripcio");
+    q.Driver = "SQLITE";
+    EXPECT_EQ(q.FieldNameFor("descripcion_larga"), "descripcion_larga");
+}
+
+TEST(QueryStatements, KindsWithoutALayerDoNothing) {
+    TImpQuery q(nullptr);
+    q.SQL().Add("select 1");
+    EXPECT_NO_THROW(q.Open());
+    EXPECT_FALSE(q.Active());
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(q.RecordCount(), 0);
+    EXPECT_EQ(q.ExecSQL(), "");
+    EXPECT_EQ(q.ProximoCodigoNombre("T", "id", 0), 0);
+}

@@ -1,0 +1,139 @@
+#include "support/TestDatabase.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "data/TImpQuery.h"
+
+namespace kalma::test {
+namespace {
+
+int pgSlots() {
+    const char* v = std::getenv("KALMA_TEST_PG_SLOTS");
+    return v ? std::atoi(v) : 0;
+}
+
+std::string lockDir() {
+    const char* d = std::getenv("KALMA_TEST_DIR");
+    return d ? d : "/tmp";
+}
+
+}  // namespace
+
+std::string engineLabel(Engine e) { return e == Engine::SQLite ? "SQLite" : "PostgreSQL"; }
+
+bool available(Engine e) { return e == Engine::SQLite || pgSlots() > 0; }
+
+std::vector<Engine> engines() {
+    std::vector<Engine> v{Engine::SQLite};
+    if (available(Engine::PostgreSQL)) v.push_back(Engine::PostgreSQL);
+    return v;
+}
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kalma-t.XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+TestDatabase::TestDatabase(Engine e, TDBAccess kind) : engine_(e), db_(std::make_unique<DBConn>()) {
+    if (e == Engine::SQLite) {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kalma-db.XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+        dir_ = tmpl;
+        file_ = dir_ + "/courier.db";
+        alias_ = "KALMA_SQLITE";
+    } else {
+        const int slots = pgSlots();
+        if (slots <= 0) throw std::runtime_error("PostgreSQL de prueba no disponible");
+        // Take a free slot; when all are busy, wait on one chosen by our process id.
+        for (int i = 1; i <= slots && lockFd_ < 0; ++i) {
+            const std::string path = lockDir() + "/pgslot-" + std::to_string(i) + ".lock";
+            int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+            if (fd < 0) continue;
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                lockFd_ = fd;
+                alias_ = "KALMA_PG" + std::to_string(i);
+            } else {
+                ::close(fd);
+            }
+        }
+        if (lockFd_ < 0) {
+            const int i = static_cast<int>(getpid() % slots) + 1;
+            const std::string path = lockDir() + "/pgslot-" + std::to_string(i) + ".lock";
+            lockFd_ = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+            if (lockFd_ < 0 || flock(lockFd_, LOCK_EX) != 0) throw std::runtime_error("pgslot lock");
+            alias_ = "KALMA_PG" + std::to_string(i);
+        }
+    }
+    if (!db_->Connect(parameters(kind))) throw std::runtime_error("No se conecto a la base de prueba " + alias_);
+    if (e == Engine::PostgreSQL) {
+        exec("DROP SCHEMA IF EXISTS public CASCADE");
+        exec("CREATE SCHEMA public");
+    }
+}
+
+TestDatabase::~TestDatabase() {
+    db_.reset();
+    if (lockFd_ >= 0) ::close(lockFd_);
+    if (!dir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+}
+
+TDBParameters TestDatabase::parameters(TDBAccess kind) const {
+    TDBParameters p;
+    p.Alias = alias_;
+    p.Tipo = kind;
+    if (engine_ == Engine::SQLite) p.Path = file_;
+    if (engine_ == Engine::PostgreSQL) {
+        if (const char* pw = std::getenv("KALMA_TEST_PG_PASSWORD")) p.Password = pw;
+    }
+    return p;
+}
+
+void TestDatabase::exec(const std::string& sql) {
+    TImpQuery q(db_.get());
+    q.SQL().Add(sql);
+    q.ExecSQL();
+}
+
+std::string TestDatabase::scalar(const std::string& sql) {
+    TImpQuery q(db_.get());
+    q.SQL().Add(sql);
+    q.Open();
+    if (q.Eof()) return {};
+    std::vector<std::string> names;
+    q.GetFieldNames(names);
+    return q.FieldByName(names.at(0)).AsString();
+}
+
+std::vector<std::string> TestDatabase::rows(const std::string& sql) {
+    TImpQuery q(db_.get());
+    q.SQL().Add(sql);
+    q.Open();
+    std::vector<std::string> names, out;
+    q.GetFieldNames(names);
+    for (; !q.Eof(); q.Next()) {
+        std::string line;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (i) line += "|";
+            line += q.FieldByName(names[i]).AsString();
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+}  // namespace kalma::test
