@@ -38,7 +38,11 @@ std::string baseName(const std::string& fileName) {
 }
 
 std::string storeKey(const std::string& fileName, const std::string& section) {
-    return "Software\\Quintaros\\" + baseName(fileName) + "\\Ini\\" + section;
+    std::string key = "Software\\Quintaros\\";
+    key += baseName(fileName);
+    key += "\\Ini\\";
+    key += section;
+    return key;
 }
 
 bool isFile(const std::string& path) {
@@ -62,7 +66,9 @@ bool readIniFile(const std::string& path, const std::string& section, const std:
                  std::string& value) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    const std::string header = "[" + upperAscii(section) + "]";
+    std::string header = "[";
+    header += upperAscii(section);
+    header += "]";
     const std::string wanted = upperAscii(key);
     bool inSection = false;
     std::string line;

@@ -101,7 +101,11 @@ std::vector<Section> parse(const std::string& text) {
 std::string render(const std::vector<Section>& sections) {
     std::string out;
     for (size_t i = 0; i < sections.size(); ++i) {
-        if (i > 0) out += "[" + encode(sections[i].name, "]") + "]\n";
+        if (i > 0) {
+            out += "[";
+            out += encode(sections[i].name, "]");
+            out += "]\n";
+        }
         for (const auto& v : sections[i].values)
             out += encode(v.name, "=") + "=" + encode(v.value, "") + "\n";
         if (i > 0 || !sections[i].values.empty()) out += "\n";
@@ -120,15 +124,16 @@ Section* findSection(std::vector<Section>& sections, const std::string& name) {
 void splitKey(std::string key, std::string& root, std::string& section) {
     static const std::string head = "Software\\Quintaros\\";
     if (key.size() >= head.size() && sameName(key.substr(0, head.size()), head)) key.erase(0, head.size());
-    while (!key.empty() && key.front() == '\\') key.erase(0, 1);
-    while (!key.empty() && key.back() == '\\') key.pop_back();
+    const size_t first = key.find_first_not_of('\\');
+    const size_t last = key.find_last_not_of('\\');
+    key = first == std::string::npos ? std::string() : key.substr(first, last - first + 1);
     const size_t bs = key.find('\\');
     root = key.substr(0, bs);
     section = bs == std::string::npos ? std::string() : key.substr(bs + 1);
     // The root names a file inside the settings folder, never a path.
     for (char& c : root)
         if (c == '/' || c == '\0') c = '_';
-    if (root.empty()) root = "_";
+    if (root.empty()) root.push_back('_');
 }
 
 bool readFile(const std::string& path, std::string& out) {

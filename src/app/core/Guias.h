@@ -1,0 +1,136 @@
+#pragma once
+// The guides (airway bills) read from a manifest workbook, with their goods and payment lines, before
+// anything is stored. Field names are the ones the rest of the program (list, JSON, storage) uses.
+//
+// Storage lives apart (the import's own files): the Salvo members below are declared here and defined
+// there, so this model stays free of database code.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/core/Coleccion.h"
+
+namespace kalma {
+
+class TImpQuery;
+
+// One payment line of a guide.
+class TPago {
+  public:
+    std::string FormaPago;  // payment form code, as read
+    std::string Emisor;     // card issuer code, at most 4 characters
+    std::string Tarjeta;    // card code, at most 4 characters
+};
+
+class TPagos : public Coleccion<TPago> {
+  public:
+    TPago& add() { return append(); }
+    TPago& get_item(int i) { return item(i); }
+    const TPago& get_item(int i) const { return item(i); }
+    // Replaces the payment lines of bill `id` by these lines.
+    void Salvo(TImpQuery& cons, int id) const;
+};
+
+// One goods line of a guide.
+class TMercaderia {
+  public:
+    std::int32_t idMercaderia = 0;  // as read; 1 or more in lines made by the reader
+    std::string descripcion;        // at most 200 characters
+    std::int32_t moneda = 0;
+    std::int32_t UnidadComercial = 0;
+    double valor = 0;
+    double cantidad = 0;
+};
+
+class TMercaderias : public Coleccion<TMercaderia> {
+  public:
+    TMercaderia& add() { return append(); }
+    TMercaderia& get_item(int i) { return item(i); }
+    const TMercaderia& get_item(int i) const { return item(i); }
+    // Replaces the goods lines of bill `id` by these lines.
+    void Salvo(TImpQuery& cons, int id) const;
+};
+
+// One guide: one airway bill of the workbook.
+class TGuia {
+  public:
+    std::int32_t id = 0;  // CONOCIMIENTOS row; 0 until the import finds or creates it
+    std::string nombre_archivo;
+    std::string Conocimiento;  // the bill number, "KQZ" + the workbook key; the collection's key
+    std::string RemitenteNombre;
+    std::string RemitenteDireccion;
+    std::string RemitenteTelefono;
+    std::string ConsignatarioNombre;
+    std::string ConsignatarioDireccion;
+    std::string ConsignatarioTelefono;
+    std::int32_t CodDocCons = 0;
+    std::string NumeroCons;
+    std::string ConsignatarioMail;
+    std::string ConsignatarioFechaNacimiento;
+    std::string Mercaderias;  // the first non-empty goods description of the guide
+    std::int32_t Pais = 0;
+    std::string Embarque;
+    std::string Descarga;
+    std::string TipoBulto;
+    double Bultos = 0;          // pieces: the guide's workbook rows
+    double BultosEmbarque = 0;  // pieces of the whole shipment
+    double PesoBruto = 0;       // shipment weight, then prorated to the guide's pieces
+    double Valor = 0;
+    std::int32_t moneda = 0;
+    std::int32_t TipoEnvio = 0;
+    std::string FechaNacimientoCons;
+    TMercaderias ListaMercaderias;
+    TPagos ListaPagos;
+
+    // Stores the guide as a bill of manifest `idManif` with master `Master`, then its lines.
+    void Salvo(int idManif, const std::string& Master, TImpQuery& Cons);
+};
+
+// The guides of one workbook read, in the order they were first met, with a lookup by bill number.
+class TGuias {
+  public:
+    TGuias() = default;
+    TGuias(const TGuias&) = delete;
+    TGuias& operator=(const TGuias&) = delete;
+    TGuias(TGuias&&) noexcept = default;
+    TGuias& operator=(TGuias&&) noexcept = default;
+
+    // A new guide: numbers 0, texts empty, its own empty line collections.
+    TGuia& Add();
+    TGuia& Get_item(int i);
+    const TGuia& Get_item(int i) const { return guias_.item(i); }
+    int Count() const { return guias_.Count(); }
+    // Removes every guide with its lines (the start of every read).
+    void Clear();
+
+    // The guide whose Conocimiento is exactly `Conocimiento` (the last one, should several share it);
+    // a new guide with that number when none has it.
+    TGuia& Agrego(const std::string& Conocimiento);
+
+    // Spreads each shipment's weight over its guides: PesoBruto *= Bultos / BultosEmbarque. A guide whose
+    // BultosEmbarque is 0 (or not a number) keeps its weight unprorated; their bill numbers are answered so
+    // the caller can report them. Run once per read.
+    std::vector<std::string> prorrateo_pesos();
+
+    Coleccion<TGuia>::iterator begin();
+    Coleccion<TGuia>::iterator end() { return guias_.end(); }
+    Coleccion<TGuia>::const_iterator begin() const { return guias_.begin(); }
+    Coleccion<TGuia>::const_iterator end() const { return guias_.end(); }
+
+  private:
+    struct Lista : Coleccion<TGuia> {
+        using Coleccion<TGuia>::append;
+    };
+    void reindex();
+
+    Lista guias_;
+    // Bill number -> last guide with it. Whoever gets a guide for writing other than through Agrego may
+    // change its number, so such access marks the index stale and the next Agrego rebuilds it.
+    std::unordered_map<std::string, TGuia*> porConocimiento_;
+    bool indexStale_ = false;
+    TGuia* lastAgrego_ = nullptr;
+    std::string lastAgregoKey_;
+};
+
+}  // namespace kalma
