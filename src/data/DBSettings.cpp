@@ -1,17 +1,14 @@
 #include "data/DBSettings.h"
 
-#include <cstdlib>
+#include "services/Settings.h"
 
 namespace kalma {
 
-std::string defaultDatabasePassword() {
-    if (const char* v = std::getenv("KALMA_DB_PASSWORD")) return v;
-    return {};
-}
+std::string defaultDatabasePassword() { return leo_ini("", "Base", "PasswordPorDefecto"); }
 
 std::string remoteDataServiceEndpoint() {
-    if (const char* v = std::getenv("KALMA_SERVICIO_DATOS")) return v;
-    return "http://localhost/ws/wsdata.exe";
+    std::string v = leo_ini("", "Base", "ServicioDatos");
+    return v.empty() ? std::string("https://localhost/ws/wsdata.exe") : v;
 }
 
 }  // namespace kalma

@@ -1,0 +1,27 @@
+#pragma once
+// The subcommands of `kalma`. Each one lives in its own file and registers itself with a static
+// Registro object; main() finds it by name.
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kalma::cli {
+
+// Exit codes shared by the subcommands.
+enum Salida { kOk = 0, kSinBase = 1, kUso = 2, kPlanilla = 3, kFalloBase = 4 };
+
+struct Comando {
+    std::string nombre;       // e.g. "leer", or "base crear"
+    std::string descripcion;  // one line for --help
+    // Receives the arguments after the command's name (the program name first, for QCommandLineParser).
+    std::function<int(const QStringList& args)> ejecutar;
+};
+
+std::vector<Comando>& comandos();
+
+struct Registro {
+    explicit Registro(Comando c) { comandos().push_back(std::move(c)); }
+};
+
+}  // namespace kalma::cli
