@@ -1,0 +1,154 @@
+// Comma- or semicolon-separated text in UTF-8 (with or without BOM), UTF-16 with BOM, or Windows-1252.
+#include <QString>
+
+#include "services/Errors.h"
+#include "workbook/Readers.h"
+
+namespace kalma {
+namespace {
+
+[[noreturn]] void throwUnknownEncoding() {
+    throw WorkbookError(
+        "El archivo no es una planilla reconocida: como texto separado por comas no está en UTF-8 ni en "
+        "Windows-1252 (codificación desconocida o contenido binario).");
+}
+
+bool isValidUtf8(std::string_view s) {
+    std::size_t i = 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+    while (i < s.size()) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        unsigned long cp;
+        if ((c & 0xE0) == 0xC0)
+            extra = 1, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            extra = 2, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            extra = 3, cp = c & 0x07;
+        else
+            return false;
+        if (i + extra >= s.size()) return false;
+        for (int k = 1; k <= extra; ++k) {
+            if ((b[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (b[i + k] & 0x3F);
+        }
+        static const unsigned long minimum[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+std::string fromWindows1252(std::string_view s) {
+    // 0x80-0x9F differ from Latin-1; the five unassigned bytes mean the text is not Windows-1252.
+    static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    std::u16string wide;
+    wide.reserve(s.size());
+    for (unsigned char c : s) {
+        char16_t ch = c;
+        if (c >= 0x80 && c < 0xA0) {
+            ch = high[c - 0x80];
+            if (ch == 0) throwUnknownEncoding();
+        }
+        wide += ch;
+    }
+    return QString::fromStdU16String(wide).toStdString();
+}
+
+// Text as UTF-8, or a refusal when it does not look like text at all.
+std::string toUtf8(std::string_view bytes) {
+    if (bytes.size() >= 2 &&
+        ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+        const bool little = bytes[0] == '\xFF';
+        std::u16string wide;
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto lo = static_cast<unsigned char>(bytes[i + (little ? 0 : 1)]);
+            const auto hi = static_cast<unsigned char>(bytes[i + (little ? 1 : 0)]);
+            wide += static_cast<char16_t>(lo | (hi << 8));
+        }
+        return QString::fromStdU16String(wide).toStdString();
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    for (unsigned char c : bytes)
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') throwUnknownEncoding();
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    return fromWindows1252(bytes);
+}
+
+char detectSeparator(std::string_view text) {
+    std::size_t commas = 0, semicolons = 0;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == '\n' || c == '\r'))
+            break;
+        else if (!quoted && c == ',')
+            ++commas;
+        else if (!quoted && c == ';')
+            ++semicolons;
+    }
+    return semicolons > commas ? ';' : ',';
+}
+
+}  // namespace
+
+void readCsv(std::string_view bytes, SheetCells& cells) {
+    const std::string text = toUtf8(bytes);
+    const char sep = detectSeparator(text);
+    int row = 1, column = 1;
+    std::string field;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        field.clear();
+        if (text[i] == '"') {
+            // Quoted field: "" is one quote; separators and line ends inside are text.
+            ++i;
+            for (;;) {
+                const std::size_t q = text.find('"', i);
+                if (q == std::string::npos) {
+                    field.append(text, i, n - i);
+                    i = n;
+                    break;
+                }
+                field.append(text, i, q - i);
+                i = q + 1;
+                if (i < n && text[i] == '"') {
+                    field += '"';
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            // Anything after the closing quote up to the separator is kept, as spreadsheets do.
+            while (i < n && text[i] != sep && text[i] != '\n' && text[i] != '\r') field += text[i++];
+        } else {
+            const std::size_t start = i;
+            while (i < n && text[i] != sep && text[i] != '\n' && text[i] != '\r') ++i;
+            field.assign(text, start, i - start);
+        }
+        if (field.size() > cells.limits().maxCellBytes) cells.addText(field);  // refuses with the message
+        cells.put(row, column, field);
+        if (i >= n) break;
+        if (text[i] == sep) {
+            ++column;
+            ++i;
+            if (i == n) break;
+        } else {
+            i += (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
+            ++row;
+            column = 1;
+        }
+    }
+}
+
+}  // namespace kalma

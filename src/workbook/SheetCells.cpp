@@ -1,0 +1,75 @@
+#include "workbook/SheetCells.h"
+
+#include <algorithm>
+
+#include "services/Errors.h"
+
+namespace kalma {
+
+SheetCells::SheetCells(const WorkbookLimits& limits) : limits_(limits) {}
+
+TextRef SheetCells::addText(std::string_view text) {
+    if (text.size() > limits_.maxCellBytes)
+        throw WorkbookError("La planilla tiene una celda con un texto demasiado largo (más de " +
+                            std::to_string(limits_.maxCellBytes >> 20) + " MB).");
+    if (arena_.size() + text.size() > limits_.maxTextBytes || arena_.size() + text.size() > UINT32_MAX)
+        throw WorkbookError("La planilla tiene demasiado texto para leerla (más de " +
+                            std::to_string(limits_.maxTextBytes >> 20) + " MB).");
+    TextRef ref{static_cast<std::uint32_t>(arena_.size()), static_cast<std::uint32_t>(text.size())};
+    arena_.append(text);
+    return ref;
+}
+
+void SheetCells::put(int row, int column, TextRef text) {
+    if (text.size == 0) return;
+    if (row < 1 || column < 1 || row > limits_.maxRows || column > limits_.maxColumns)
+        throw WorkbookError("La planilla tiene una celda fuera de las filas o columnas admitidas (fila " +
+                            std::to_string(row) + ", columna " + std::to_string(column) + ").");
+    if (entries_.size() >= limits_.maxCells)
+        throw WorkbookError("La planilla tiene demasiadas celdas para leerla (más de " +
+                            std::to_string(limits_.maxCells) + ").");
+    if (!entries_.empty()) {
+        const Entry& last = entries_.back();
+        if (row < last.row || (row == last.row && column <= last.column)) sorted_ = false;
+    }
+    entries_.push_back({row, column, text});
+    lastRow_ = std::max(lastRow_, row);
+    lastColumn_ = std::max(lastColumn_, column);
+}
+
+void SheetCells::finish() {
+    if (!sorted_) {
+        // Writers keep cells in order; when one does not, the later of two cells at one place wins.
+        std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        });
+        std::vector<Entry> unique;
+        unique.reserve(entries_.size());
+        for (const Entry& e : entries_) {
+            if (!unique.empty() && unique.back().row == e.row && unique.back().column == e.column)
+                unique.back() = e;
+            else
+                unique.push_back(e);
+        }
+        entries_.swap(unique);
+        sorted_ = true;
+    }
+    entries_.shrink_to_fit();
+    rowStart_.assign(static_cast<std::size_t>(lastRow_) + 2, 0);
+    std::size_t i = 0;
+    for (int r = 0; r <= lastRow_ + 1; ++r) {
+        while (i < entries_.size() && entries_[i].row < r) ++i;
+        rowStart_[r] = static_cast<std::uint32_t>(i);
+    }
+}
+
+std::string_view SheetCells::cellView(int row, int column) const {
+    if (row < 1 || row > lastRow_ || column < 1 || column > lastColumn_) return {};
+    auto first = entries_.begin() + rowStart_[row];
+    auto last = entries_.begin() + rowStart_[row + 1];
+    auto it = std::lower_bound(first, last, column, [](const Entry& e, int c) { return e.column < c; });
+    if (it == last || it->column != column) return {};
+    return std::string_view(arena_).substr(it->text.offset, it->text.size);
+}
+
+}  // namespace kalma

@@ -1,0 +1,54 @@
+#pragma once
+// The cell texts of one worksheet, kept compact: one text arena and a sorted table of (row, column, range).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/Workbook.h"
+
+namespace kalma {
+
+// A text already stored in the arena; shared strings and repeated cells point to the same range.
+struct TextRef {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+
+class SheetCells final : public Workbook {
+  public:
+    explicit SheetCells(const WorkbookLimits& limits);
+
+    // Stores a text once; throws WorkbookError when a cell or the whole sheet passes its limit.
+    TextRef addText(std::string_view text);
+    // Places a stored text at (row, column), 1-based; empty texts are not kept. A later put wins.
+    void put(int row, int column, TextRef text);
+    void put(int row, int column, std::string_view text) {
+        if (!text.empty()) put(row, column, addText(text));
+    }
+    // Sorts the cells and builds the row index; call once after the last put.
+    void finish();
+
+    const WorkbookLimits& limits() const { return limits_; }
+
+    std::string cell(int row, int column) const override { return std::string(cellView(row, column)); }
+    std::string_view cellView(int row, int column) const override;
+    int rowCount() const override { return lastRow_; }
+    int columnCount() const override { return lastColumn_; }
+
+  private:
+    struct Entry {
+        std::int32_t row;
+        std::int32_t column;
+        TextRef text;
+    };
+    WorkbookLimits limits_;
+    std::string arena_;
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> rowStart_;  // rowStart_[r] = first entry of row r or later; size lastRow_ + 2
+    bool sorted_ = true;
+    int lastRow_ = 0;
+    int lastColumn_ = 0;
+};
+
+}  // namespace kalma

@@ -1,0 +1,42 @@
+#pragma once
+// Reads the first worksheet of a workbook (.xlsx, .xls, .ods or .csv) into memory as cell texts.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kalma {
+
+// Bounds that keep a hostile or broken file from exhausting memory or time.
+struct WorkbookLimits {
+    std::uint64_t maxFileBytes = 1ull << 30;           // the file itself (CSV is read whole)
+    std::uint64_t maxInflatedEntryBytes = 1ull << 30;  // one zip entry once inflated
+    std::uint64_t maxInflatedTotalBytes = 1ull << 30;  // all entries read from one zip together
+    std::uint64_t maxTextBytes = 512ull << 20;         // all cell texts of the sheet together
+    std::uint32_t maxCellBytes = 8u << 20;             // the text of one cell
+    std::uint64_t maxCells = 16'000'000;               // non-empty cells of the sheet
+    int maxRows = 1'048'576;
+    int maxColumns = 16'384;
+};
+
+class Workbook {
+  public:
+    // Opens the first worksheet of the file. The format is recognised by content (zip with xl/workbook.xml =
+    // xlsx, zip with content.xml + mimetype ods = ods, OLE2 compound file = xls, else CSV text), never by the
+    // name's ending. Throws kalma::WorkbookError with a Spanish message on any failure.
+    static std::unique_ptr<Workbook> open(const std::string& path);
+    static std::unique_ptr<Workbook> open(const std::string& path, const WorkbookLimits& limits);
+    // The same from the file's bytes already in memory (an .xls goes through a private temporary file).
+    static std::unique_ptr<Workbook> openBytes(std::string_view bytes, const WorkbookLimits& limits = {});
+
+    virtual ~Workbook() = default;
+    // Text of the cell at 1-based (row, column): text as written, numbers in general form with ".", dates as
+    // yyyyMMdd, booleans TRUE/FALSE, errors and empty cells "". Empty outside the data.
+    virtual std::string cell(int row, int column) const = 0;
+    // The same without a copy; valid while the workbook lives.
+    virtual std::string_view cellView(int row, int column) const = 0;
+    virtual int rowCount() const = 0;     // last row that holds any cell
+    virtual int columnCount() const = 0;  // last column that holds any cell
+};
+
+}  // namespace kalma

@@ -1,0 +1,277 @@
+// The .xlsx worksheet and shared strings, scanned with the small tokenizer for speed.
+#include <charconv>
+
+#include "services/Errors.h"
+#include "workbook/CellText.h"
+#include "workbook/Readers.h"
+#include "workbook/XlsxParts.h"
+#include "workbook/XmlScanner.h"
+
+namespace kalma {
+namespace {
+
+using Token = XmlScanner::Token;
+
+std::size_t tokenLimit(const WorkbookLimits& limits) {
+    return std::size_t{limits.maxCellBytes} * 4 + (1u << 20);
+}
+
+void checkCellSize(const std::string& text, const WorkbookLimits& limits) {
+    if (text.size() > limits.maxCellBytes)
+        throw WorkbookError("La planilla tiene una celda con un texto demasiado largo (más de " +
+                            std::to_string(limits.maxCellBytes >> 20) + " MB).");
+}
+
+// Texts in the package escape characters XML cannot carry as _xHHHH_ (and a literal "_x" as _x005F_x).
+void decodeOoxmlEscapes(std::string& s) {
+    if (s.find("_x") == std::string::npos) return;
+    std::string out;
+    out.reserve(s.size());
+    auto hex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && hex(s[i + 2]) && hex(s[i + 3]) &&
+            hex(s[i + 4]) && hex(s[i + 5]) && s[i + 6] == '_') {
+            unsigned cp = 0;
+            std::from_chars(s.data() + i + 2, s.data() + i + 6, cp, 16);
+            appendUtf8(out, cp);
+            i += 6;
+        } else {
+            out += s[i];
+        }
+    }
+    s.swap(out);
+}
+
+// The text content of the element just opened (nested elements skipped).
+void readElementText(XmlScanner& x, std::string& out, const WorkbookLimits& limits) {
+    if (x.selfClosing()) return;
+    for (;;) {
+        switch (x.next()) {
+            case Token::Text:
+                x.appendText(out);
+                checkCellSize(out, limits);
+                break;
+            case Token::StartTag:
+                x.skipElement();
+                break;
+            case Token::EndTag:
+                return;
+            case Token::End:
+                throw WorkbookError(
+                    "La planilla tiene XML mal formado: el documento termina antes de tiempo.");
+        }
+    }
+}
+
+// The text of a rich or plain string (<si> or <is>): its <t> runs joined, phonetic runs left out.
+void readRichText(XmlScanner& x, std::string& out, const WorkbookLimits& limits) {
+    out.clear();
+    if (x.selfClosing()) return;
+    int depth = 1;
+    while (depth > 0) {
+        switch (x.next()) {
+            case Token::StartTag:
+                if (x.name() == "t") {
+                    readElementText(x, out, limits);
+                } else if (x.name() == "rPh" || x.name() == "phoneticPr") {
+                    x.skipElement();
+                } else if (!x.selfClosing()) {
+                    ++depth;
+                }
+                break;
+            case Token::EndTag:
+                --depth;
+                break;
+            case Token::Text:
+                break;
+            case Token::End:
+                throw WorkbookError(
+                    "La planilla tiene XML mal formado: el documento termina antes de tiempo.");
+        }
+    }
+    decodeOoxmlEscapes(out);
+}
+
+std::vector<TextRef> readSharedStrings(ByteSource& source, SheetCells& cells) {
+    std::vector<TextRef> strings;
+    XmlScanner x(source, tokenLimit(cells.limits()));
+    std::string text;
+    for (Token t = x.next(); t != Token::End; t = x.next()) {
+        if (t != Token::StartTag || x.name() != "si") continue;
+        readRichText(x, text, cells.limits());
+        if (strings.size() >= cells.limits().maxCells)
+            throw WorkbookError("La planilla tiene demasiados textos para leerla.");
+        strings.push_back(text.empty() ? TextRef{} : cells.addText(text));
+    }
+    return strings;
+}
+
+int parseInt(std::string_view s) {
+    int v = 0;
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    return res.ec == std::errc() && res.ptr == s.data() + s.size() ? v : -1;
+}
+
+// "AB12" gives column 28 and row 12; either is 0 when the reference lacks it or is malformed.
+void parseCellReference(std::string_view ref, int& column, int& row) {
+    column = 0;
+    row = 0;
+    std::size_t i = 0;
+    int col = 0;
+    for (; i < ref.size(); ++i) {
+        char c = ref[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c < 'A' || c > 'Z') break;
+        if (i == 3) return;  // past XFD: not a reference
+        col = col * 26 + (c - 'A' + 1);
+    }
+    if (i == 0) return;
+    const int r = parseInt(ref.substr(i));
+    column = col;
+    row = r > 0 ? r : 0;
+}
+
+enum class CellType { Number, SharedString, InlineString, FormulaString, Boolean, Error, IsoDate };
+
+CellType cellType(std::string_view t) {
+    if (t.empty() || t == "n") return CellType::Number;
+    if (t == "s") return CellType::SharedString;
+    if (t == "inlineStr") return CellType::InlineString;
+    if (t == "str") return CellType::FormulaString;
+    if (t == "b") return CellType::Boolean;
+    if (t == "e") return CellType::Error;
+    if (t == "d") return CellType::IsoDate;
+    return CellType::FormulaString;
+}
+
+struct SheetContext {
+    SheetCells& cells;
+    const std::vector<TextRef>& strings;
+    const std::vector<bool>& dateStyles;
+    bool date1904;
+};
+
+// Reads one <c> element whose start tag was just read, and stores its text.
+void readCell(XmlScanner& x, SheetContext& ctx, int row, int column) {
+    const CellType type = cellType(x.attribute("t"));
+    const int style = parseInt(x.attribute("s"));
+    if (x.selfClosing()) return;
+    std::string value, inlineText;
+    bool hasInline = false;
+    for (bool open = true; open;) {
+        switch (x.next()) {
+            case Token::StartTag:
+                if (x.name() == "v") {
+                    readElementText(x, value, ctx.cells.limits());
+                } else if (x.name() == "is") {
+                    readRichText(x, inlineText, ctx.cells.limits());
+                    hasInline = true;
+                } else {
+                    x.skipElement();  // formulas and extensions
+                }
+                break;
+            case Token::EndTag:
+                open = false;
+                break;
+            case Token::Text:
+                break;
+            case Token::End:
+                throw WorkbookError(
+                    "La planilla tiene XML mal formado: el documento termina antes de tiempo.");
+        }
+    }
+    std::string text;
+    switch (type) {
+        case CellType::SharedString: {
+            const int index = parseInt(value);
+            if (value.empty()) return;
+            if (index < 0 || static_cast<std::size_t>(index) >= ctx.strings.size())
+                throw WorkbookError(
+                    "La planilla está dañada: una celda señala un texto compartido que no existe.");
+            ctx.cells.put(row, column, ctx.strings[static_cast<std::size_t>(index)]);
+            return;
+        }
+        case CellType::InlineString:
+            if (hasInline) {
+                ctx.cells.put(row, column, inlineText);
+                return;
+            }
+            [[fallthrough]];
+        case CellType::FormulaString:
+            decodeOoxmlEscapes(value);
+            ctx.cells.put(row, column, value);
+            return;
+        case CellType::Boolean:
+            if (!value.empty()) ctx.cells.put(row, column, value == "0" ? "FALSE" : "TRUE");
+            return;
+        case CellType::Error:
+            return;
+        case CellType::IsoDate: {
+            const std::string date = isoToYyyymmdd(value);
+            ctx.cells.put(row, column, date.empty() ? value : date);
+            return;
+        }
+        case CellType::Number:
+            break;
+    }
+    if (value.empty()) return;
+    const bool isDate = style >= 0 && static_cast<std::size_t>(style) < ctx.dateStyles.size() &&
+                        ctx.dateStyles[static_cast<std::size_t>(style)];
+    if (isDate) {
+        double serial = 0;
+        const auto res = std::from_chars(value.data(), value.data() + value.size(), serial);
+        if (res.ec == std::errc()) text = serialToYyyymmdd(serial, ctx.date1904);
+    } else if (!appendGeneralNumber(text, value)) {
+        text = value;  // not a number after all: keep what the file says
+    }
+    ctx.cells.put(row, column, text);
+}
+
+void readSheet(ByteSource& source, SheetContext& ctx) {
+    XmlScanner x(source, tokenLimit(ctx.cells.limits()));
+    bool inData = false;
+    int row = 0, nextColumn = 1;
+    for (Token t = x.next(); t != Token::End; t = x.next()) {
+        if (t == Token::EndTag && x.name() == "sheetData") inData = false;
+        if (t != Token::StartTag) continue;
+        const std::string_view name = x.name();
+        if (!inData) {
+            inData = name == "sheetData" && !x.selfClosing();
+            continue;
+        }
+        if (name == "row") {
+            const int r = parseInt(x.attribute("r"));
+            row = r > 0 ? r : row + 1;
+            nextColumn = 1;
+        } else if (name == "c") {
+            int column = 0, cellRow = 0;
+            parseCellReference(x.attribute("r"), column, cellRow);
+            if (column == 0) column = nextColumn;
+            if (cellRow == 0) cellRow = row;
+            nextColumn = column + 1;
+            readCell(x, ctx, cellRow, column);
+        } else {
+            x.skipElement();
+        }
+    }
+}
+
+}  // namespace
+
+void readXlsx(ZipArchive& zip, SheetCells& cells) {
+    const XlsxLayout layout = readXlsxLayout(zip);
+    std::vector<bool> dateStyles;
+    if (!layout.stylesPart.empty()) dateStyles = readDateStyles(zip.readEntry(layout.stylesPart));
+    std::vector<TextRef> strings;
+    if (!layout.sharedStringsPart.empty()) {
+        auto source = zip.openEntry(layout.sharedStringsPart);
+        strings = readSharedStrings(*source, cells);
+    }
+    auto source = zip.openEntry(layout.sheetPart);
+    SheetContext ctx{cells, strings, dateStyles, layout.date1904};
+    readSheet(*source, ctx);
+}
+
+}  // namespace kalma

@@ -1,0 +1,45 @@
+#include "workbook/XmlParts.h"
+
+#include "services/Errors.h"
+
+namespace kalma {
+
+XmlPartReader::XmlPartReader(std::string_view bytes, std::string partName)
+    : bytes_(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))),
+      partName_(std::move(partName)),
+      reader_(bytes_) {
+    reader_.setNamespaceProcessing(true);
+}
+
+QXmlStreamReader::TokenType XmlPartReader::nextToken() {
+    const auto token = reader_.readNext();
+    if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
+        throw WorkbookError(
+            "La planilla trae una declaración de tipo de documento (DTD) o de entidades en \"" + partName_ +
+            "\", que no se admite por seguridad.");
+    if (token == QXmlStreamReader::Invalid)
+        throw WorkbookError("La planilla tiene XML mal formado en \"" + partName_ +
+                            "\": " + reader_.errorString().toStdString() + ".");
+    return token;
+}
+
+bool XmlPartReader::nextStart() {
+    for (;;) {
+        const auto token = nextToken();
+        if (token == QXmlStreamReader::StartElement) return true;
+        if (token == QXmlStreamReader::EndDocument) return false;
+    }
+}
+
+bool XmlPartReader::isNamed(std::string_view localName) const {
+    return reader_.name() == QLatin1StringView(localName.data(), static_cast<qsizetype>(localName.size()));
+}
+
+std::string XmlPartReader::attribute(std::string_view localName) const {
+    const QLatin1StringView wanted(localName.data(), static_cast<qsizetype>(localName.size()));
+    for (const QXmlStreamAttribute& a : reader_.attributes())
+        if (a.name() == wanted) return a.value().toString().toStdString();
+    return {};
+}
+
+}  // namespace kalma
