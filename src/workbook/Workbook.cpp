@@ -116,6 +116,7 @@ std::unique_ptr<Workbook> Workbook::open(const std::string& path, const Workbook
         readXls(path, *cells);
     } else {
         std::string bytes(size, '\0');
+        in.clear();
         in.seekg(0);
         in.read(bytes.data(), static_cast<std::streamsize>(size));
         if (in.gcount() != static_cast<std::streamsize>(size))

@@ -18,8 +18,8 @@ QXmlStreamReader::TokenType XmlPartReader::nextToken() {
             "La planilla trae una declaración de tipo de documento (DTD) o de entidades en \"" + partName_ +
             "\", que no se admite por seguridad.");
     if (token == QXmlStreamReader::Invalid)
-        throw WorkbookError("La planilla tiene XML mal formado en \"" + partName_ +
-                            "\": " + reader_.errorString().toStdString() + ".");
+        throw WorkbookError("La planilla tiene XML mal formado en \"" + partName_ + "\" (línea " +
+                            std::to_string(reader_.lineNumber()) + ").");
     return token;
 }
 

@@ -31,6 +31,40 @@ namespace {
     throw WorkbookError("El archivo de la planilla está dañado o incompleto (" + detail + ").");
 }
 
+// libzip's own texts are in English; the user gets the reason in Spanish.
+[[noreturn]] void throwZipError(int code, const std::string& where) {
+    std::string why;
+    switch (code) {
+        case ZIP_ER_NOZIP:
+            why = "no es un archivo zip completo";
+            break;
+        case ZIP_ER_CRC:
+            why = "los datos no coinciden con su suma de control";
+            break;
+        case ZIP_ER_ZLIB:
+        case ZIP_ER_COMPRESSED_DATA:
+            why = "datos comprimidos dañados";
+            break;
+        case ZIP_ER_INCONS:
+            why = "el índice del zip es incoherente";
+            break;
+        case ZIP_ER_COMPNOTSUPP:
+            why = "método de compresión no admitido";
+            break;
+        case ZIP_ER_ENCRNOTSUPP:
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_WRONGPASSWD:
+            throw WorkbookError("La planilla está protegida con contraseña y no se puede leer.");
+        case ZIP_ER_MEMORY:
+            why = "memoria insuficiente";
+            break;
+        default:
+            why = "error de lectura " + std::to_string(code);
+            break;
+    }
+    throwBroken(where.empty() ? why : where + ": " + why);
+}
+
 [[noreturn]] void throwTooBig(const std::string& name, std::uint64_t limit) {
     throw WorkbookError("La planilla se descomprime a un tamaño excesivo (la parte \"" + name +
                         "\" pasa de " + std::to_string(limit >> 20) +
@@ -44,7 +78,7 @@ class EntrySource final : public ByteSource {
     ~EntrySource() override { zip_fclose(file_); }
     std::size_t read(char* buffer, std::size_t size) override {
         const zip_int64_t n = zip_fread(file_, buffer, size);
-        if (n < 0) throwBroken(std::string("parte \"") + name_ + "\": " + zip_file_strerror(file_));
+        if (n < 0) throwZipError(zip_error_code_zip(zip_file_get_error(file_)), "parte \"" + name_ + "\"");
         const auto got = static_cast<std::uint64_t>(n);
         entryBytes_ += got;
         total_ += got;
@@ -66,10 +100,10 @@ std::unique_ptr<ZipArchive::Handle> openSource(zip_source_t* source, const Workb
     zip_error_init(&error);
     zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!archive) {
-        const std::string detail = zip_error_strerror(&error);
+        const int code = zip_error_code_zip(&error);
         zip_error_fini(&error);
         zip_source_free(source);
-        throwBroken(detail);
+        throwZipError(code, "");
     }
     zip_error_fini(&error);
     return std::unique_ptr<ZipArchive::Handle>(new ZipArchive::Handle{archive, limits, 0});
@@ -113,7 +147,7 @@ std::unique_ptr<ByteSource> ZipArchive::openEntry(const std::string& name) {
         (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
         throw WorkbookError("La planilla está protegida con contraseña y no se puede leer.");
     zip_file_t* file = zip_fopen_index(h_->archive, static_cast<zip_uint64_t>(index), 0);
-    if (!file) throwBroken("parte \"" + name + "\": " + zip_strerror(h_->archive));
+    if (!file) throwZipError(zip_error_code_zip(zip_get_error(h_->archive)), "parte \"" + name + "\"");
     return std::make_unique<EntrySource>(file, name, h_->inflatedTotal, h_->limits);
 }
 

@@ -1,0 +1,211 @@
+// Files that are not readable workbooks: each gets a Spanish message, never a crash, a hang or a flood of
+// memory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "services/Errors.h"
+#include "support/XlsxFixture.h"
+#include "support/ZipFixture.h"
+#include "workbook/Workbook.h"
+
+namespace kalma {
+namespace {
+
+using fixture::ZipEntries;
+
+std::string writeBytes(const std::string& folder, const std::string& bytes) {
+    const std::string path = fixture::testFolder("bad-" + folder) + "/archivo.xlsx";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string writeZipFile(const std::string& folder, const ZipEntries& entries) {
+    const std::string path = fixture::testFolder("bad-" + folder) + "/archivo.xlsx";
+    EXPECT_TRUE(fixture::writeZip(path, entries));
+    return path;
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string goodXlsx(const std::string& folder) {
+    const std::string path = fixture::testFolder("bad-" + folder) + "/bueno.xlsx";
+    fixture::Rows rows;
+    for (int r = 0; r < 200; ++r) rows.push_back({"guia " + std::to_string(r), r * 1.5, "texto de relleno"});
+    EXPECT_TRUE(fixture::writeXlsx(path, rows));
+    return readBytes(path);
+}
+
+const std::string kSheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+const std::string kBillionLaughs =
+    "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;\">"
+    "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;\">]>";
+
+ZipEntries withEntry(ZipEntries entries, const std::string& name, const std::string& content) {
+    for (auto& [n, c] : entries)
+        if (n == name) c = content;
+    return entries;
+}
+
+TEST(BadInput, EachGetsAClearSpanishMessage) {
+    const std::string simpleSheet =
+        kSheet + "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
+    const ZipEntries package = fixture::xlsxPackage(simpleSheet);
+    const std::string good = goodXlsx("good");
+    std::string corrupt = good;
+    for (std::size_t i = corrupt.size() / 3; i < corrupt.size() / 3 + 64; ++i)
+        corrupt[i] = static_cast<char>(~corrupt[i]);
+
+    const struct {
+        const char* name;
+        std::function<std::string()> makeFile;
+        std::vector<const char*> messages;  // any of them
+    } cases[] = {
+        {"missing",
+         [] { return std::string("/nonexistent/planilla.xlsx"); },
+         {"No se pudo abrir el archivo /nonexistent/planilla.xlsx"}},
+        {"folder", [] { return fixture::testFolder("bad-folder"); }, {"No se pudo abrir el archivo"}},
+        {"empty", [] { return writeBytes("empty", ""); }, {"está vacío"}},
+        {"binary",
+         [] { return writeBytes("binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)); },
+         {"no es una planilla reconocida"}},
+        {"utf16-without-bom",
+         [] { return writeBytes("utf16", std::string("a\0,\0b\0\n\0", 8)); },
+         {"codificación desconocida"}},
+        {"not-windows-1252", [] { return writeBytes("cp1252", "a,b\x81\n"); }, {"codificación desconocida"}},
+        {"zip-of-other-things",
+         [] {
+             return writeZipFile("otherzip", {{"leame.txt", "hola"}});
+         },
+         {"no es una planilla reconocida"}},
+        {"truncated-zip",
+         [&] { return writeBytes("truncated", good.substr(0, good.size() / 2)); },
+         {"dañado o incompleto"}},
+        {"corrupt-zip", [&] { return writeBytes("corrupt", corrupt); }, {"dañado", "mal formado"}},
+        {"encrypted",
+         [] {
+             return writeBytes("encrypted", fixture::compoundFile({"EncryptionInfo", "EncryptedPackage"}));
+         },
+         {"protegida con contraseña"}},
+        {"other-compound-file",
+         [] { return writeBytes("word", fixture::compoundFile({"WordDocument"})); },
+         {"no es una planilla reconocida"}},
+        {"broken-xls",
+         [] { return writeBytes("brokenxls", fixture::compoundFile({"Workbook"})); },
+         {"(.xls) está dañado"}},
+        {"no-sheet",
+         [&] {
+             return writeZipFile("nosheet", withEntry(package, "xl/workbook.xml",
+                                                      "<workbook xmlns=\"http://schemas.openxmlformats.org/"
+                                                      "spreadsheetml/2006/main\"><sheets/></workbook>"));
+         },
+         {"no tiene ninguna hoja"}},
+        {"sheet-part-missing",
+         [&] {
+             ZipEntries entries;
+             for (const auto& e : package)
+                 if (e.first != "xl/worksheets/sheet1.xml") entries.push_back(e);
+             return writeZipFile("sheetmissing", entries);
+         },
+         {"no tiene ninguna hoja"}},
+        {"dtd-in-sheet",
+         [&] {
+             return writeZipFile("dtdsheet",
+                                 withEntry(package, "xl/worksheets/sheet1.xml",
+                                           kBillionLaughs + kSheet +
+                                               "<sheetData><row><c t=\"inlineStr\">"
+                                               "<is><t>&lol3;</t></is></c></row></sheetData></worksheet>"));
+         },
+         {"(DTD)"}},
+        {"dtd-in-workbook",
+         [&] {
+             return writeZipFile("dtdbook",
+                                 withEntry(package, "xl/workbook.xml",
+                                           kBillionLaughs + "<workbook><sheets><sheet name=\"&lol3;\"/>"
+                                                            "</sheets></workbook>"));
+         },
+         {"(DTD)"}},
+        {"external-entity",
+         [&] {
+             return writeZipFile(
+                 "xxe", fixture::xlsxPackage(simpleSheet, "",
+                                             "<!DOCTYPE s [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                                             "<styleSheet>&x;</styleSheet>"));
+         },
+         {"(DTD)"}},
+        {"unknown-entity",
+         [&] {
+             return writeZipFile("entity",
+                                 withEntry(package, "xl/worksheets/sheet1.xml",
+                                           kSheet + "<sheetData><row><c t=\"inlineStr\"><is><t>&lol;</t>"
+                                                    "</is></c></row></sheetData></worksheet>"));
+         },
+         {"mal formado"}},
+        {"unfinished-sheet",
+         [&] {
+             return writeZipFile("unfinished",
+                                 withEntry(package, "xl/worksheets/sheet1.xml",
+                                           kSheet + "<sheetData><row><c t=\"inlineStr\"><is><t>x"));
+         },
+         {"mal formado"}},
+        {"row-past-the-last",
+         [&] {
+             return writeZipFile("farrow",
+                                 withEntry(package, "xl/worksheets/sheet1.xml",
+                                           kSheet + "<sheetData><row r=\"99999999\"><c><v>1</v></c></row>"
+                                                    "</sheetData></worksheet>"));
+         },
+         {"fuera de las filas o columnas"}},
+        {"missing-shared-string",
+         [&] {
+             return writeZipFile("sst", withEntry(package, "xl/worksheets/sheet1.xml",
+                                                  kSheet + "<sheetData><row><c t=\"s\"><v>5</v></c></row>"
+                                                           "</sheetData></worksheet>"));
+         },
+         {"texto compartido que no existe"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.makeFile();
+        try {
+            Workbook::open(path);
+            ADD_FAILURE() << "read without complaint";
+        } catch (const WorkbookError& e) {
+            const std::string message = e.what();
+            bool found = false;
+            for (const char* m : c.messages) found |= message.find(m) != std::string::npos;
+            EXPECT_TRUE(found) << message;
+        }
+    }
+}
+
+// Inflated sizes are counted while inflating, so a package cannot declare small parts and inflate huge ones.
+TEST(BadInput, RefusesZipBombsWhileInflating) {
+    const std::string zeros(64 << 20, ' ');
+    WorkbookLimits limits;
+    limits.maxInflatedEntryBytes = 8 << 20;
+    limits.maxInflatedTotalBytes = 12 << 20;
+    const ZipEntries oneBigPart =
+        fixture::xlsxPackage(kSheet + "<sheetData>" + zeros + "</sheetData></worksheet>");
+    ZipEntries manyParts =
+        fixture::xlsxPackage(kSheet + "<sheetData>" + zeros.substr(0, 7 << 20) + "</sheetData></worksheet>",
+                             "<sst>" + zeros.substr(0, 7 << 20) + "</sst>");
+    for (const auto& [name, entries] : {std::pair{"entry", oneBigPart}, std::pair{"total", manyParts}}) {
+        const std::string path = writeZipFile(std::string("bomb-") + name, entries);
+        EXPECT_LT(std::filesystem::file_size(path), 1u << 20);
+        try {
+            Workbook::open(path, limits);
+            ADD_FAILURE() << name << " read without complaint";
+        } catch (const WorkbookError& e) {
+            EXPECT_NE(std::string(e.what()).find("tamaño excesivo"), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kalma

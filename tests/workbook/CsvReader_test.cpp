@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/ZipFixture.h"
+#include "workbook/Workbook.h"
+
+namespace kalma {
+namespace {
+
+std::string writeFile(const std::string& name, const std::string& bytes) {
+    const std::string path = fixture::testFolder("csv-" + name) + "/planilla.txt";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+using Grid = std::vector<std::vector<std::string>>;
+
+Grid readAll(const Workbook& wb) {
+    Grid grid;
+    for (int r = 1; r <= wb.rowCount(); ++r) {
+        grid.emplace_back();
+        for (int c = 1; c <= wb.columnCount(); ++c) grid.back().push_back(wb.cell(r, c));
+    }
+    return grid;
+}
+
+TEST(CsvReader, ReadsSeparatorsQuotesLineEndsAndEncodings) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        Grid cells;
+    } cases[] = {
+        {"comma", "a,b,c\n1,2,3\n", {{"a", "b", "c"}, {"1", "2", "3"}}},
+        {"semicolon", "a;b,c;d\r\n1,5;2;3\r\n", {{"a", "b,c", "d"}, {"1,5", "2", "3"}}},
+        {"quotes",
+         "\"x,y\",\"di \"\"hola\"\"\",\"dos\nlineas\"\nz,,\"\"\n",
+         {{"x,y", "di \"hola\"", "dos\nlineas"}, {"z", "", ""}}},
+        {"separator-in-quoted-heading", "\"a;b\",c\n1,2", {{"a;b", "c"}, {"1", "2"}}},
+        {"blanks-kept", " 123 , x \n", {{" 123 ", " x "}}},
+        {"no-final-newline", "a,b\n1,2", {{"a", "b"}, {"1", "2"}}},
+        {"empty-line", "a\n\nb\n", {{"a"}, {""}, {"b"}}},
+        {"cr-only", "a,b\r1,2\r", {{"a", "b"}, {"1", "2"}}},
+        {"utf8-bom", "\xEF\xBB\xBFJosé,Ñandú\n", {{"José", "Ñandú"}}},
+        {"utf8", "Peña,€\n", {{"Peña", "€"}}},
+        {"windows-1252",
+         "Pe\xF1"
+         "a,\x80 5,\x93q\x94\n",
+         {{"Peña", "€ 5", "“q”"}}},
+        {"utf16-bom",
+         std::string("\xFF\xFE"
+                     "a\0,\0\xF1\0\n\0",
+                     10),
+         {{"a", "ñ"}}},
+    };
+    for (const auto& c : cases) {
+        const auto wb = Workbook::open(writeFile(c.name, c.bytes));
+        EXPECT_EQ(readAll(*wb), c.cells) << c.name;
+    }
+}
+
+TEST(CsvReader, KeepsNumbersAndDatesAsWritten) {
+    // A manifest key such as 00123 must not lose its zeros, nor a date change its form.
+    const auto wb = Workbook::open(writeFile("as-written", "00123;12.50;2024-03-05;1E3\n"));
+    EXPECT_EQ(readAll(*wb), (Grid{{"00123", "12.50", "2024-03-05", "1E3"}}));
+}
+
+}  // namespace
+}  // namespace kalma

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "services/Errors.h"
+#include "support/XlsxFixture.h"
+#include "support/ZipFixture.h"
+#include "workbook/Workbook.h"
+
+namespace kalma {
+namespace {
+
+using fixture::Cell;
+
+std::string shared(const std::string& name) {
+    return std::string(KALMA_SHARED_WORKBOOKS_DIR) + "/" + name;
+}
+
+TEST(XlsxReader, ReadsWorkbooksOfOtherWritersAsTheirCellsShow) {
+    const struct {
+        const char* file;
+        int row, column;
+        const char* text;
+    } cases[] = {
+        {"datetime.xlsx", 1, 1, "20110915"},  // 1904 date system, built-in date format 22
+        {"escape.xlsx", 1, 5, "Hello\nWorld\t!"},
+        {"escape.xlsx", 1, 6, "FALSE"},
+        {"float.xlsx", 2, 1, "0.103"},
+        {"float.xlsx", 3, 1, "0.276"},
+        {"formatted_inline_string.xlsx", 1, 1, "Regular Bold"},  // rich runs joined
+        {"namespace.xlsx", 1, 5, "SW101014-03"},                 // s: prefixes on every element
+        {"namespace.xlsx", 6, 2, "Data section  (File Name)"},   // blanks kept
+        {"no_cell_ids.xlsx", 2, 13, "Revenue"},                  // cells placed by their order
+        {"no_cell_ids.xlsx", 3, 1, "At the moment no data for report"},
+        {"empty_row.xlsx", 2, 1, "Date"},
+        {"last-column-empty.xlsx", 3, 3, "even more things"},
+        {"last-column-empty.xlsx", 2, 3, ""},
+        {"twolettercolumns.xlsx", 1, 26, "10"},  // column Z
+        {"twolettercolumns.xlsx", 2, 27, "I"},   // column AA
+        {"sheets_order.xlsx", 1, 1, "x"},        // the first sheet in the workbook's order is sheet2.xml
+        {"sheets_order.xlsx", 2, 2, "-1000"},
+        {"utf8.xlsx", 3, 1, "Здравствуйте"},
+        {"utf8.xlsx", 3, 2, "Russian language"},
+    };
+    for (const auto& c : cases) {
+        const auto wb = Workbook::open(shared(c.file));
+        EXPECT_EQ(wb->cell(c.row, c.column), c.text) << c.file << " " << c.row << "," << c.column;
+    }
+}
+
+TEST(XlsxReader, ReportsTheLastRowAndColumnThatHoldACell) {
+    const auto wb = Workbook::open(shared("sheets_order.xlsx"));
+    EXPECT_EQ(wb->rowCount(), 26);
+    EXPECT_EQ(wb->columnCount(), 2);
+    EXPECT_EQ(wb->cell(27, 1), "");
+    EXPECT_EQ(wb->cell(1, 3), "");
+    EXPECT_EQ(wb->cell(0, 1), "");
+    EXPECT_EQ(wb->cell(1, -4), "");
+    const auto twoLetters = Workbook::open(shared("twolettercolumns.xlsx"));
+    EXPECT_EQ(twoLetters->columnCount(), 28);
+}
+
+TEST(XlsxReader, ReadsTextsNumbersDatesAndBooleansOfAManifestLikeSheet) {
+    const std::string path = fixture::testFolder("xlsx-kinds") + "/manifiesto.xlsx";
+    ASSERT_TRUE(fixture::writeXlsx(
+        path, {
+                  {"Guia", "Numero", "Remitente", "Valor", "Fecha", "Pagado"},
+                  {"", "  123 ", "José Pérez & Cía <SA>", 12.5, Cell::date(2024, 2, 29), Cell::boolean(true)},
+                  {"KQZ9", Cell(), "", 1e-5, Cell::date(1999, 12, 31), Cell::boolean(false)},
+                  {"", 7, "línea 1\nlínea 2", 123456789.25, Cell(), 0.1 + 0.2},
+              }));
+    const auto wb = Workbook::open(path);
+    const struct {
+        int row, column;
+        const char* text;
+    } cases[] = {
+        {1, 1, "Guia"},
+        {2, 1, ""},
+        {2, 2, "  123 "},
+        {2, 3, "José Pérez & Cía <SA>"},
+        {2, 4, "12.5"},
+        {2, 5, "20240229"},
+        {2, 6, "TRUE"},
+        {3, 1, "KQZ9"},
+        {3, 2, ""},
+        {3, 4, "0.00001"},
+        {3, 5, "19991231"},
+        {3, 6, "FALSE"},
+        {4, 2, "7"},
+        {4, 3, "línea 1\nlínea 2"},
+        {4, 4, "123456789.25"},
+        {4, 6, "0.3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wb->cell(c.row, c.column), c.text) << c.row << "," << c.column;
+    EXPECT_EQ(wb->rowCount(), 4);
+    EXPECT_EQ(wb->columnCount(), 6);
+}
+
+// Hand-written packages for what the writers above do not produce.
+std::unique_ptr<Workbook> openPackage(const std::string& name, const fixture::ZipEntries& entries) {
+    const std::string path = fixture::testFolder("xlsx-" + name) + "/libro.bin";
+    EXPECT_TRUE(fixture::writeZip(path, entries));
+    return Workbook::open(path);
+}
+
+const char* const kSheetOpen =
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+
+TEST(XlsxReader, ReadsInlineStringsFormulasEntitiesAndCustomDateStyles) {
+    const std::string styles =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts "
+        "count=\"2\">"
+        "<numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/><numFmt numFmtId=\"165\" "
+        "formatCode=\"#,##0.00&quot; days&quot;\"/></numFmts>"
+        "<cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf "
+        "numFmtId=\"14\"/>"
+        "</cellXfs></styleSheet>";
+    const std::string sst =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>uno</t></si>"
+        "<si><r><t xml:space=\"preserve\">dos </t></r><r><rPr><b/></rPr><t>tres</t></r>"
+        "<rPh><t>FONETICA</t></rPh></si><si><t>a_x000D_b</t></si></sst>";
+    const std::string sheet =
+        std::string(kSheetOpen) +
+        "<sheetData><row r=\"1\">"
+        "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>"
+        "<c r=\"D1\" t=\"inlineStr\"><is><t>&lt;&#233;&#x4E2D;&amp;&quot;&apos;&gt;</t></is></c>"
+        "<c r=\"E1\" t=\"str\"><f>A1&amp;B1</f><v>unodos tres</v></c>"
+        "<c r=\"F1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
+        "<c r=\"G1\" t=\"b\"><v>1</v></c>"
+        "<c r=\"H1\" s=\"1\"><v>45366</v></c><c r=\"I1\" s=\"2\"><v>45366</v></c><c r=\"J1\" "
+        "s=\"3\"><v>45366.5</v></c>"
+        "<c r=\"K1\" t=\"d\"><v>2024-03-15T00:00:00</v></c>"
+        "<c r=\"L1\"><![CDATA[ignored]]><v><![CDATA[12]]></v></c>"
+        "</row><!-- comment --><row r=\"3\"><c r=\"B3\"><v>1.0000000000000001E-5</v></c><c/></row>"
+        "</sheetData></worksheet>";
+    const auto wb = openPackage("inline", fixture::xlsxPackage(sheet, sst, styles));
+    const char* expected[] = {"uno",  "dos tres", "a\rb",  "<é中&\"'>", "unodos tres", "",
+                              "TRUE", "20240315", "45366", "20240315",  "20240315",    "12"};
+    for (int c = 1; c <= 12; ++c) EXPECT_EQ(wb->cell(1, c), expected[c - 1]) << "column " << c;
+    EXPECT_EQ(wb->cell(3, 2), "0.00001");
+    EXPECT_EQ(wb->rowCount(), 3);
+    EXPECT_EQ(wb->columnCount(), 12);
+}
+
+TEST(XlsxReader, PlacesCellsWithoutReferencesAfterTheirNeighbours) {
+    const std::string sheet =
+        std::string(kSheetOpen) +
+        "<sheetData><row><c><v>1</v></c><c r=\"C1\"><v>3</v></c><c><v>4</v></c></row>"
+        "<row><c t=\"inlineStr\"><is><t>x</t></is></c></row><row r=\"5\"><c><v>5</v></c></row></sheetData>"
+        "</worksheet>";
+    const auto wb = openPackage("norefs", fixture::xlsxPackage(sheet));
+    EXPECT_EQ(wb->cell(1, 1), "1");
+    EXPECT_EQ(wb->cell(1, 3), "3");
+    EXPECT_EQ(wb->cell(1, 4), "4");
+    EXPECT_EQ(wb->cell(2, 1), "x");
+    EXPECT_EQ(wb->cell(5, 1), "5");
+}
+
+TEST(XlsxReader, ReadsASheetWithAMillionEmptyRowsBeforeItsData) {
+    std::string sheet = std::string(kSheetOpen) + "<sheetData>";
+    for (int r = 1; r <= 1'000'000; ++r) sheet += "<row r=\"" + std::to_string(r) + "\"/>";
+    sheet +=
+        "<row r=\"1000001\"><c r=\"B1000001\" t=\"inlineStr\"><is><t>dato</t></is></c></row></sheetData>"
+        "</worksheet>";
+    const auto wb = openPackage("million", fixture::xlsxPackage(sheet));
+    EXPECT_EQ(wb->rowCount(), 1'000'001);
+    EXPECT_EQ(wb->cell(1'000'001, 2), "dato");
+    EXPECT_EQ(wb->cell(2, 2), "");
+}
+
+TEST(XlsxReader, AcceptsCellsOfMegabytesUpToTheLimitAndRefusesLongerOnes) {
+    const std::string big(3 << 20, 'x');
+    const std::string sheet = std::string(kSheetOpen) +
+                              "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + big +
+                              "</t></is></c></row></sheetData></worksheet>";
+    const auto wb = openPackage("bigcell", fixture::xlsxPackage(sheet));
+    EXPECT_EQ(wb->cell(1, 1), big);
+
+    const std::string path = fixture::testFolder("xlsx-bigcell-limit") + "/libro.xlsx";
+    ASSERT_TRUE(fixture::writeZip(path, fixture::xlsxPackage(sheet)));
+    WorkbookLimits limits;
+    limits.maxCellBytes = 1 << 20;
+    try {
+        Workbook::open(path, limits);
+        FAIL() << "a cell past the limit was read";
+    } catch (const WorkbookError& e) {
+        EXPECT_NE(std::string(e.what()).find("texto demasiado largo"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace kalma
