@@ -1,0 +1,43 @@
+#pragma once
+// The process-wide objects of the courier library. Both programs create one Compartidos right after the
+// shared connection is up; its constructor builds the catalogs in the library's fixed order, because their
+// constructors check, create and upgrade tables and that order is the order of the schema work.
+#include <memory>
+
+namespace kalma {
+
+class DBConn;
+class T_tipo_envio;
+class TPaises;
+class Tmonedas;
+class T_tipocambio;
+
+class Compartidos {
+  public:
+    // Creates the objects in order on `db`, which must outlive this object. An error that a constructor
+    // lets through leaves no half-built set behind: it reaches the caller and nothing is kept.
+    explicit Compartidos(DBConn& db);
+    ~Compartidos();
+    Compartidos(const Compartidos&) = delete;
+    Compartidos& operator=(const Compartidos&) = delete;
+
+    DBConn& db() const { return db_; }
+    T_tipo_envio& tipo_envio() const { return *tipoEnvio_; }
+    TPaises& paises() const { return *paises_; }
+    Tmonedas& monedas() const { return *monedas_; }
+    T_tipocambio& tipocambio() const { return *tipoCambio_; }
+
+  private:
+    DBConn& db_;
+    // In order of creation. The library's other shared objects (commercial units, payment and DNA
+    // document types, the manifest and bill records, weight units before the shipment types; places,
+    // carriers, configuration, operations, second places, list views, the bill and manifest collections
+    // before the exchange rates; the two clients catalogs and export declarations after them) take their
+    // places here as their classes are built.
+    std::unique_ptr<T_tipo_envio> tipoEnvio_;   // 7: shipment types
+    std::unique_ptr<TPaises> paises_;           // 8: countries
+    std::unique_ptr<Tmonedas> monedas_;         // 9: currencies, Cod false
+    std::unique_ptr<T_tipocambio> tipoCambio_;  // 18: exchange rates
+};
+
+}  // namespace kalma

@@ -1,0 +1,73 @@
+#pragma once
+// Reading the courier's manifest workbook into guides and the window's check-box list. The window and the
+// command line both call leo_planilla; neither the reader nor its callers write to the database here.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "services/DateTime.h"
+
+namespace kalma {
+
+class Compartidos;
+class ListModel;
+class TGuias;
+
+// The manifest type, as the item index of the window's type field.
+constexpr int kIngreso = 0;
+constexpr int kEgreso = 1;
+
+// Columns of the guide list: caption and widths; "Bultos" and "Peso" are right-aligned.
+struct ColumnaLista {
+    const char* titulo;
+    int ancho;
+    bool derecha;
+};
+inline constexpr ColumnaLista kColumnasLista[] = {{"Conocimiento", 140, false},  {"Remitente", 150, false},
+                                                  {"Consignatario", 150, false}, {"Mercaderia", 200, false},
+                                                  {"Bultos", 80, true},          {"Peso", 80, true}};
+
+constexpr const char* kProcesandoGuias = "Procesando Guias...";
+
+// Writes a number as "#,##0.00". The window passes one that follows the user's locale.
+using FormatoNumero = std::function<std::string(double)>;
+// "#,##0.00" with "," for thousands and "." for decimals, whatever the locale (the command line's form).
+std::string formato_miles(double valor);
+
+// Called after each row read, with rows done and the progress total (rows from 2 while column 1 is not
+// empty), and once with 0 before the first row. The window moves its bar and processes pending events.
+using ProgresoLectura = std::function<void(int filas, int total)>;
+
+// What the read is given besides the file.
+struct Lectura {
+    int tipo = kIngreso;       // manifest type (0 ingreso, 1 egreso) for classifying by value
+    TDateTime fecha = 0;       // manifest date for the same; 0 means today
+    ProgresoLectura progreso;  // may be empty
+    FormatoNumero formato;     // empty: formato_miles
+};
+
+// What the read tells beyond the guides.
+struct ResultadoLectura {
+    int filas = 0;  // data rows read
+    // Bill numbers of the guides whose shipment piece count was 0 or missing: their weight was kept as read,
+    // not prorated.
+    std::vector<std::string> sinProrratear;
+};
+
+// Reads the first worksheet of `archivo` into `guias` and `lista`: one guide per bill number, one checked
+// row per guide (caption the bill number; sub-items sender, consignee, goods, pieces and weight formatted
+// by `lectura.formato`; the row's data is the guide's index, so the raw numbers are guias.Get_item(data)).
+// `status` is set to "Procesando Guias..." once the workbook is open.
+//
+// Everything is read into a fresh collection first: on any error (the workbook cannot be opened or read,
+// a lookup fails) the workbook is released, `guias`, `lista` and `status` keep what they held, the list
+// is left outside any update, and the error reaches the caller (WorkbookError for the file, DatabaseError
+// for a lookup).
+ResultadoLectura leo_planilla(Compartidos& compartidos, const std::string& archivo, const Lectura& lectura,
+                              TGuias& guias, ListModel& lista, std::string& status);
+
+// Fills `lista` with one checked row per guide inside one update bracket, replacing its rows (the last
+// step of the read; the window may run it again to re-render numbers).
+void listo_guias(const TGuias& guias, ListModel& lista, const FormatoNumero& formato = {});
+
+}  // namespace kalma
