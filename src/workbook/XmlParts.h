@@ -5,12 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "workbook/ByteSource.h"
+
 namespace kalma {
 
 // A reader over bytes that outlive it.
 class XmlPartReader {
   public:
     XmlPartReader(std::string_view bytes, std::string partName);
+    // Reads the part in pieces as the parse needs them (for parts too large to hold twice).
+    XmlPartReader(ByteSource& source, std::string partName);
     // Next start element (true) or the end of the document (false); throws WorkbookError on bad XML.
     bool nextStart();
     // Also stops at end elements: answers the token read.
@@ -18,9 +22,15 @@ class XmlPartReader {
     QXmlStreamReader& qt() { return reader_; }
     // An attribute by local name, whatever its namespace prefix.
     std::string attribute(std::string_view localName) const;
+    // An attribute by namespace and local name.
+    std::string attribute(const char* namespaceUri, std::string_view localName) const;
+    bool hasAttribute(const char* namespaceUri, std::string_view localName) const;
     bool isNamed(std::string_view localName) const;
+    // Skips the rest of the element whose start was just read.
+    void skipElement();
 
   private:
+    ByteSource* source_ = nullptr;
     QByteArray bytes_;
     std::string partName_;
     QXmlStreamReader reader_;

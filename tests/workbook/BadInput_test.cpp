@@ -186,15 +186,15 @@ TEST(BadInput, EachGetsAClearSpanishMessage) {
 
 // Inflated sizes are counted while inflating, so a package cannot declare small parts and inflate huge ones.
 TEST(BadInput, RefusesZipBombsWhileInflating) {
-    const std::string zeros(64 << 20, ' ');
+    const std::string zeros(24 << 20, ' ');
     WorkbookLimits limits;
-    limits.maxInflatedEntryBytes = 8 << 20;
-    limits.maxInflatedTotalBytes = 12 << 20;
+    limits.maxInflatedEntryBytes = 4 << 20;
+    limits.maxInflatedTotalBytes = 6 << 20;
     const ZipEntries oneBigPart =
         fixture::xlsxPackage(kSheet + "<sheetData>" + zeros + "</sheetData></worksheet>");
     ZipEntries manyParts =
-        fixture::xlsxPackage(kSheet + "<sheetData>" + zeros.substr(0, 7 << 20) + "</sheetData></worksheet>",
-                             "<sst>" + zeros.substr(0, 7 << 20) + "</sst>");
+        fixture::xlsxPackage(kSheet + "<sheetData>" + zeros.substr(0, 7 << 19) + "</sheetData></worksheet>",
+                             "<sst>" + zeros.substr(0, 7 << 19) + "</sst>");
     for (const auto& [name, entries] : {std::pair{"entry", oneBigPart}, std::pair{"total", manyParts}}) {
         const std::string path = writeZipFile(std::string("bomb-") + name, entries);
         EXPECT_LT(std::filesystem::file_size(path), 1u << 20);

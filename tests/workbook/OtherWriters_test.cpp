@@ -1,0 +1,58 @@
+// The same small manifest written by openpyxl (.xlsx with inline strings) and converted by LibreOffice
+// (.ods, .xls): every format reads to the same cell texts.
+#include <gtest/gtest.h>
+
+#include "workbook/Workbook.h"
+
+namespace kalma {
+namespace {
+
+std::string writers(const std::string& name) {
+    return std::string(KALMA_TEST_DATA_DIR) + "/writers/" + name;
+}
+
+TEST(OtherWriters, EveryFormatGivesTheSameTexts) {
+    const struct {
+        int row, column;
+        const char* text;
+    } cases[] = {
+        {1, 1, "Guia"},
+        {2, 1, ""},
+        {2, 2, "123"},
+        {2, 3, "José Pérez"},
+        {2, 5, "12.5"},
+        {2, 6, "3"},
+        {2, 7, "20240315"},
+        {2, 9, "dos\nlíneas"},
+        {3, 1, "KQZ9"},
+        {3, 3, "Müller & Söhne <GmbH>"},
+        {3, 4, "  espacios  "},
+        {3, 5, "0.3"},
+        {3, 6, "1234567.891"},
+        {3, 7, "19991231"},
+        {4, 2, " 77 "},
+        {4, 3, "中文"},
+        {4, 5, "0.333333333333333"},
+        {4, 6, "-4"},
+        {5, 1, ""},
+        {6, 1, "fin"},
+    };
+    for (const char* file : {"openpyxl.xlsx", "libreoffice.ods", "libreoffice.xls"}) {
+        const auto wb = Workbook::open(writers(file));
+        for (const auto& c : cases)
+            EXPECT_EQ(wb->cell(c.row, c.column), c.text) << file << " " << c.row << "," << c.column;
+        EXPECT_EQ(wb->rowCount(), 6) << file;  // the second sheet is not read
+    }
+    EXPECT_EQ(Workbook::open(writers("openpyxl.xlsx"))->cell(2, 8), "TRUE");
+    EXPECT_EQ(Workbook::open(writers("openpyxl.xlsx"))->cell(3, 8), "FALSE");
+}
+
+TEST(OtherWriters, RecognisesTheFormatByContentWhateverTheName) {
+    for (const char* file : {"libreoffice.xls.renamed.csv", "libreoffice.ods.renamed.xlsx"}) {
+        const auto wb = Workbook::open(writers(file));
+        EXPECT_EQ(wb->cell(6, 1), "fin") << file;
+    }
+}
+
+}  // namespace
+}  // namespace kalma
