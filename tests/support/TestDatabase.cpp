@@ -25,13 +25,9 @@ std::string lockDir() {
 
 }  // namespace
 
-std::string engineLabel(Engine e) {
-    return e == Engine::SQLite ? "SQLite" : "PostgreSQL";
-}
+std::string engineLabel(Engine e) { return e == Engine::SQLite ? "SQLite" : "PostgreSQL"; }
 
-bool available(Engine e) {
-    return e == Engine::SQLite || pgSlots() > 0;
-}
+bool available(Engine e) { return e == Engine::SQLite || pgSlots() > 0; }
 
 std::vector<Engine> engines() {
     std::vector<Engine> v{Engine::SQLite};
@@ -80,8 +76,7 @@ TestDatabase::TestDatabase(Engine e, TDBAccess kind) : engine_(e), db_(std::make
             alias_ = "KALMA_PG" + std::to_string(i);
         }
     }
-    if (!db_->Connect(parameters(kind)))
-        throw std::runtime_error("No se conecto a la base de prueba " + alias_);
+    if (!db_->Connect(parameters(kind))) throw std::runtime_error("No se conecto a la base de prueba " + alias_);
     if (e == Engine::PostgreSQL) {
         exec("DROP SCHEMA IF EXISTS public CASCADE");
         exec("CREATE SCHEMA public");
