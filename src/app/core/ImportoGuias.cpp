@@ -1,0 +1,86 @@
+#include "app/core/ImportoGuias.h"
+
+#include <stdexcept>
+
+#include "app/core/EnTransaccion.h"
+#include "app/core/Guias.h"
+#include "data/TImpQuery.h"
+
+namespace kalma {
+namespace {
+
+constexpr int kTransporte = 4;
+constexpr const char* kRecinto = "2081";
+
+}  // namespace
+
+FalloGuia::FalloGuia(const DatabaseError& causa, std::string conocimiento, int indice_, int idManif_,
+                     int guardadas_)
+    : DatabaseError(causa.what(), causa.records()),
+      Conocimiento(std::move(conocimiento)),
+      indice(indice_),
+      idManif(idManif_),
+      guardadas(guardadas_) {}
+
+int salvo_manifiesto(TImpQuery& Cons, const CamposManifiesto& c) {
+    if (!Cons.Database) throw DatabaseError("La consulta no tiene base de datos");
+    const std::string tipo = std::to_string(c.tipo);
+    const std::string d = Cons.StrQuoted(FormatDateTime("yyyyMMdd", c.fecha));
+    const std::string num = Cons.StrQuoted(c.numero);
+    const std::string recinto = Cons.StrQuoted(kRecinto);
+    int id = 0;
+    en_transaccion(*Cons.Database, [&] {
+        Cons.Close();
+        Cons.SQL().Clear();
+        Cons.SQL().Add("select id from manifiestos");
+        Cons.SQL().Add("where tipo_transporte=" + std::to_string(kTransporte));
+        Cons.SQL().Add("and tipo_manif=" + tipo);
+        Cons.SQL().Add("and numero_manif=" + num);
+        Cons.SQL().Add("and recinto=" + recinto);
+        Cons.SQL().Add("and fecha=" + d);
+        Cons.Open();
+        id = Cons.Eof() ? 0 : Cons.FieldByName("id").AsInteger();
+        Cons.Close();
+        if (id != 0) return;
+        id = Cons.ProximoCodigo("manifiestos", 0, "id");
+        Cons.Close();
+        Cons.SQL().Clear();
+        for (const std::string& l :
+             {std::string("update manifiestos set"), "tipo_transporte=" + std::to_string(kTransporte) + ",",
+              "tipo_manif=" + tipo + ",", std::string("estado=2,"), "numero_manif=" + num + ",",
+              "recinto=" + recinto + ",", "transportista=" + Cons.StrQuoted(c.transportista) + ",",
+              "partida=" + Cons.StrQuoted(c.partida) + ",", "destino=" + Cons.StrQuoted(c.destino) + ",",
+              "operacion=" + Cons.StrQuoted("A") + ",", std::string("numerado=0,"),
+              std::string("archivado=0,"), "fecha=" + d, "where id=" + std::to_string(id)})
+            Cons.SQL().Add(l);
+        Cons.ExecSQL();
+    });
+    return id;
+}
+
+ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::vector<bool>& marcadas,
+                                   const CamposManifiesto& campos, const AvanceImportacion& avance) {
+    if (marcadas.size() != static_cast<size_t>(guias.Count()))
+        throw std::invalid_argument("importo_guias: una marca por guía");
+    if (auto fallo = verifico_campos(campos)) throw CampoFaltante(*fallo);
+
+    ResultadoImportacion r;
+    r.idManif = salvo_manifiesto(Cons, campos);
+    int total = 0;
+    for (bool m : marcadas) total += m ? 1 : 0;
+    for (int i = 0; i < guias.Count(); ++i) {
+        if (!marcadas[static_cast<size_t>(i)]) continue;
+        TGuia& g = guias.Get_item(i);
+        try {
+            g.Salvo(r.idManif, campos.master, Cons);
+        } catch (const DatabaseError& e) {
+            throw FalloGuia(e, g.Conocimiento, i, r.idManif, r.guardadas);
+        }
+        ++r.guardadas;
+        r.guias.push_back({g.Conocimiento, g.id});
+        if (avance) avance(r.guardadas, total);
+    }
+    return r;
+}
+
+}  // namespace kalma

@@ -1,0 +1,454 @@
+// The import run against real databases: what it stores, column by column; reruns; failures in the
+// middle of a guide; and the manifest fields of the main window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <thread>
+#include <tuple>
+
+#include "app/core/Guias.h"
+#include "app/core/ImportoGuias.h"
+#include "app/core/ManifiestosRecientes.h"
+#include "data/TImpQuery.h"
+#include "services/Models.h"
+#include "support/GuiasDePrueba.h"
+#include "support/TablasImportacion.h"
+#include "support/TestDatabase.h"
+
+namespace kalma {
+namespace {
+
+using test::Engine;
+using test::TestDatabase;
+
+class Importacion : public ::testing::TestWithParam<Engine> {
+  protected:
+    void SetUp() override {
+        t = std::make_unique<TestDatabase>(GetParam());
+        test::creo_tablas_importacion(*t);
+        cons = std::make_unique<TImpQuery>(&t->conn(), true);
+    }
+    ResultadoImportacion importo(TGuias& guias, const CamposManifiesto& campos = test::campos_de_prueba()) {
+        return importo_guias(*cons, guias, std::vector<bool>(static_cast<size_t>(guias.Count()), true),
+                             campos);
+    }
+    std::vector<std::string> filas(const std::string& sql) { return t->rows(sql); }
+    int cuenta(const std::string& tabla) { return std::stoi(t->scalar("select count(*) from " + tabla)); }
+
+    std::unique_ptr<TestDatabase> t;
+    std::unique_ptr<TImpQuery> cons;
+};
+
+TEST_P(Importacion, GuardaManifiestoGuiasYLineasColumnaPorColumna) {
+    TGuias guias;
+    test::guias_de_prueba(guias);
+    std::vector<int> avances;
+    const auto r = importo_guias(*cons, guias, {true, true, true, true}, test::campos_de_prueba(),
+                                 [&](int hechas, int total) { avances.push_back(hechas * 10 + total); });
+    EXPECT_EQ(r.idManif, 1);
+    EXPECT_EQ(r.guardadas, 4);
+    EXPECT_EQ(avances, (std::vector<int>{14, 24, 34, 44}));
+    ASSERT_EQ(r.guias.size(), 4u);
+    EXPECT_EQ(r.guias[2].Conocimiento, "KQZ1003");
+    EXPECT_EQ(r.guias[2].id, 3);
+    EXPECT_EQ(guias.Get_item(2).id, 3);
+
+    EXPECT_EQ(
+        filas(
+            "select id,tipo_transporte,tipo_manif,estado,numero_manif,recinto,transportista,partida,destino,"
+            "operacion,numerado,archivado,fecha from manifiestos"),
+        std::vector<std::string>{"1|4|0|2|UX 1234|2081|210000000019|US MIA|UY MVD|A|0|0|20240315"});
+    EXPECT_EQ(
+        filas(
+            "select id,manifiesto,numero,nombrecons,direccionconsig,telefonocons,descripcion,pais,embarque,"
+            "descarga,master,tipo_registro,nombreremitente,dirremitente,telremitente,opera,"
+            "cast(round(pesobruto*1000) as integer) as peso,tipobulto,cast(round(bultos*1000) as integer) as "
+            "piezas,"
+            "cast(round(valorfob*1000) as integer) as valor,monedafob,tipoenvio,estado,coddoccons,numerocons,"
+            "fechanacimientocons from conocimientos order by id"),
+        (std::vector<std::string>{
+            "1|1|KQZ1001|José O'Neil|Av. 18 de Julio 1234 apto 5|099 123 456|Libros de cocina|840|US MIA|UY "
+            "MVD|"
+            "369-1234 5675|A|Amazon.com Services|410 Terry Ave N "
+            "Seattle|1-206-266-1000|0|4000|PCS|2000|1234500|"
+            "2225|3|9|2|1.234.567-8|19800101",
+            "2|1|KQZ1002|Ana Pérez|Bvar. Artigas 1100|2707 0000|Zapatillas|840|US MIA|UY MVD|369-1234 5675|A|"
+            "Nike Inc|One Bowerman Dr|503-671-6453|0|1500|PCS|1000|89990|2225|-1|9|4||",
+            "3|1|KQZ1003|Lucía Núñez|Rambla República de México 5500|098 765 432|Repuestos|156|CN PVG|UY MVD|"
+            "369-1234 5675|A|Shenzhen Parts Co|Nanshan District|86-755|0|12345|PCS|3000|45000|2225|2|9|0|"
+            "AB123456|19751231",
+            "4|1|KQZ1004|Martín D'Alessandro|Colonia 1012|2900 1234|Perfume|250|FR CDG|UY MVD|369-1234 "
+            "5675|A|"
+            "Sephora|Champs-Élysées 70|33 1 53|0|800|PCS|1000|150000|978|5|9|2|4.444.444-4|"}));
+    EXPECT_EQ(filas("select idcono,orden,idmercaderia,descripcion,estado,numerado,moneda,uc,"
+                    "cast(round(valor*1000) as integer) as valor1000,cantidad from conoc_mercaderias order "
+                    "by idcono,orden"),
+              (std::vector<std::string>{
+                  "1|1|0007|Libros de cocina|9|0|0|0|0|0", "1|2|12345|Libro \"infantil\"|9|0|0|0|0|0",
+                  "3|1|0001|Repuestos de moto|9|0|0|0|0|0", "3|2|0002|Filtro de aceite|9|0|0|0|0|0",
+                  "3|3|0003|Bujías|9|0|0|0|0|0", "4|1|0042|Perfume 100 ml|9|0|0|0|0|0"}));
+    EXPECT_EQ(filas("select idcono,orden,formapago,emisor,tarjeta,estado,numerado from conoc_pagos "
+                    "order by idcono,orden"),
+              (std::vector<std::string>{"1|1|TC|VISA|4111|9|0", "3|1|TC|MAST|5500|9|0", "3|2|EF|||9|0",
+                                        "4|1|TD|OCA|5894|9|0"}));
+}
+
+TEST_P(Importacion, EscribeLosNumerosConTresDecimalesYElIdentificadorConCuatroCifras) {
+    TGuias guias;
+    test::guias_de_prueba(guias);
+    cons->log = true;
+    importo_guias(*cons, guias, {true, false, false, false}, test::campos_de_prueba());
+    const auto log = TImpQuery::LogLines();
+    auto ultimo = [&](const std::string& comienzo) {
+        for (auto it = log.rbegin(); it != log.rend(); ++it)
+            if (it->rfind(comienzo, 0) == 0) return *it;
+        return std::string();
+    };
+    EXPECT_EQ(
+        ultimo("update conocimientos set"),
+        "update conocimientos set \r\nnumero='KQZ1001',\r\nnombrecons='José O''Neil',\r\n"
+        "direccionconsig='Av. 18 de Julio 1234 apto 5',\r\ntelefonocons='099 123 456',\r\n"
+        "descripcion='Libros de cocina',\r\npais=840,\r\nembarque='US MIA',\r\ndescarga='UY MVD',\r\n"
+        "master='369-1234 5675',\r\ntipo_registro='A',\r\nnombreremitente='Amazon.com Services',\r\n"
+        "dirremitente='410 Terry Ave N Seattle',\r\ntelremitente='1-206-266-1000',\r\nopera=0,\r\n"
+        "pesobruto=4.000,\r\ntipobulto='PCS',\r\nbultos=2.000,\r\nvalorfob=1234.500,\r\nmonedafob=2225,\r\n"
+        "tipoenvio=3,\r\nestado=9,\r\nCodDocCons=2,\r\nNumeroCons='1.234.567-8',\r\n"
+        "FechaNacimientoCons='19800101',\r\nmanifiesto=1\r\nwhere id=1\r\n");
+    EXPECT_EQ(
+        ultimo("update conoc_mercaderias set"),
+        "update conoc_mercaderias set\r\ndescripcion='Libro \"infantil\"',\r\nestado=9,\r\nnumerado=0,\r\n"
+        "moneda=0,\r\nuc=0,\r\nvalor=0.000000,\r\ncantidad=0.000000,\r\nidmercaderia='12345'\r\n"
+        "where idcono=1\r\nand orden=2\r\n");
+    EXPECT_EQ(ultimo("update manifiestos set"),
+              "update manifiestos set\r\ntipo_transporte=4,\r\ntipo_manif=0,\r\nestado=2,\r\n"
+              "numero_manif='UX 1234',\r\nrecinto='2081',\r\ntransportista='210000000019',\r\n"
+              "partida='US MIA',\r\ndestino='UY MVD',\r\noperacion='A',\r\nnumerado=0,\r\narchivado=0,\r\n"
+              "fecha='20240315'\r\nwhere id=1\r\n");
+}
+
+TEST_P(Importacion, UnaSegundaCorridaReescribeLasMismasGuias) {
+    TGuias guias;
+    test::guias_de_prueba(guias);
+    // Five goods lines first, three afterwards: exactly three remain, numbered 1 to 3.
+    TMercaderias& lineas = guias.Get_item(2).ListaMercaderias;
+    for (int i = 0; i < 2; ++i) lineas.add().idMercaderia = 90 + i;
+    importo(guias);
+    ASSERT_EQ(t->scalar("select count(*) from conoc_mercaderias where idcono=3"), "5");
+
+    TGuias otra;
+    test::guias_de_prueba(otra);
+    otra.Get_item(0).id = guias.Get_item(0).id;  // remembered from the first run
+    otra.Get_item(0).ConsignatarioNombre = "José O'Neil Jr.";
+    otra.Get_item(3).ListaPagos.Clear();
+    const auto r = importo(otra);
+    EXPECT_EQ(r.idManif, 1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(otra.Get_item(i).id, i + 1);
+    EXPECT_EQ(cuenta("manifiestos"), 1);
+    EXPECT_EQ(cuenta("conocimientos"), 4);
+    EXPECT_EQ(t->scalar("select nombrecons from conocimientos where id=1"), "José O'Neil Jr.");
+    EXPECT_EQ(filas("select orden,idmercaderia from conoc_mercaderias where idcono=3 order by orden"),
+              (std::vector<std::string>{"1|0001", "2|0002", "3|0003"}));
+    EXPECT_EQ(t->scalar("select count(*) from conoc_pagos where idcono=4"), "0");
+}
+
+TEST_P(Importacion, UnaGuiaSinMarcarNoSeGuardaNiTocaSuConocimiento) {
+    TGuias guias;
+    test::guias_de_prueba(guias);
+    importo(guias);
+    TGuias otra;
+    test::guias_de_prueba(otra);
+    otra.Get_item(1).ConsignatarioNombre = "Otro nombre";
+    otra.Get_item(1).ListaPagos.add().FormaPago = "EF";
+    importo_guias(*cons, otra, {true, false, true, true}, test::campos_de_prueba());
+    EXPECT_EQ(otra.Get_item(1).id, 0);
+    EXPECT_EQ(t->scalar("select nombrecons from conocimientos where numero='KQZ1002'"), "Ana Pérez");
+    EXPECT_EQ(t->scalar("select count(*) from conoc_pagos where idcono=2"), "0");
+    EXPECT_EQ(cuenta("conocimientos"), 4);
+}
+
+TEST_P(Importacion, ElManifiestoSeHaceUnaVezPorTipoNumeroYFecha) {
+    TGuias sin;
+    CamposManifiesto c = test::campos_de_prueba();
+    // No checked guide: only the manifest row.
+    EXPECT_EQ(importo(sin, c).idManif, 1);
+    EXPECT_EQ(cuenta("conocimientos"), 0);
+    c.transportista = "219999990011";
+    c.partida = "BR GRU";
+    EXPECT_EQ(importo(sin, c).idManif, 1);
+    EXPECT_EQ(t->scalar("select transportista || partida from manifiestos"), "210000000019US MIA");
+    c.tipo = 1;
+    EXPECT_EQ(importo(sin, c).idManif, 2);
+    c.tipo = 0;
+    c.fecha += 1;
+    EXPECT_EQ(importo(sin, c).idManif, 3);
+    EXPECT_EQ(filas("select id,tipo_manif,fecha from manifiestos order by id"),
+              (std::vector<std::string>{"1|0|20240315", "2|1|20240315", "3|0|20240316"}));
+
+    // A bill of the same number in another manifest is a new bill; the first stays as it was.
+    TGuias guias, egreso;
+    test::guias_de_prueba(guias);
+    test::guias_de_prueba(egreso);
+    importo(guias);
+    c.fecha -= 1;
+    c.tipo = 1;
+    importo(egreso, c);
+    EXPECT_EQ(cuenta("conocimientos"), 8);
+    EXPECT_EQ(filas("select manifiesto,count(*) from conocimientos group by manifiesto order by manifiesto"),
+              (std::vector<std::string>{"1|4", "2|4"}));
+}
+
+TEST_P(Importacion, UnCampoFaltanteNoGuardaNada) {
+    struct Caso {
+        std::string CamposManifiesto::*campo;
+        CampoManifiesto foco;
+        const char* mensaje;
+    };
+    const Caso casos[] = {
+        {&CamposManifiesto::numero, CampoManifiesto::Manifiesto, "Debe indicar Nro de Manifiesto"},
+        {&CamposManifiesto::master, CampoManifiesto::Master, "Debe indicar Nro de Master"},
+        {&CamposManifiesto::partida, CampoManifiesto::Partida, "Debe indicar Aerop. de partida del Vuelo"},
+        {&CamposManifiesto::destino, CampoManifiesto::Destino, "Debe indicar Aerop. de destino del Vuelo"},
+    };
+    TGuias guias;
+    test::guias_de_prueba(guias);
+    for (const Caso& caso : casos) {
+        CamposManifiesto c = test::campos_de_prueba();
+        c.*caso.campo = "";
+        c.transportista.clear();  // not checked
+        try {
+            importo(guias, c);
+            ADD_FAILURE() << caso.mensaje;
+        } catch (const CampoFaltante& e) {
+            EXPECT_EQ(e.what(), std::string(caso.mensaje));
+            EXPECT_EQ(e.campo, caso.foco);
+        }
+    }
+    // Each check comes before the later ones.
+    CamposManifiesto vacio;
+    EXPECT_EQ(verifico_campos(vacio)->mensaje, "Debe indicar Nro de Manifiesto");
+    vacio.numero = "1";
+    EXPECT_EQ(verifico_campos(vacio)->mensaje, "Debe indicar Nro de Master");
+    EXPECT_EQ(cuenta("manifiestos"), 0);
+    EXPECT_EQ(cuenta("conocimientos"), 0);
+
+    // Blanks count as filled.
+    CamposManifiesto blancos = test::campos_de_prueba();
+    blancos.numero = blancos.master = blancos.partida = blancos.destino = " ";
+    EXPECT_FALSE(verifico_campos(blancos));
+    EXPECT_EQ(importo(guias, blancos).guardadas, 4);
+}
+
+// How a statement is made to fail in the middle of a guide: its third guide carries the payment form
+// FALLA, which a trigger refuses at once, or only when the guide's transaction commits.
+enum class Falla { AlInstante, AlConfirmar };
+
+class ImportacionConFalla : public ::testing::TestWithParam<std::tuple<Engine, Falla>> {
+  protected:
+    void SetUp() override {
+        t = std::make_unique<TestDatabase>(std::get<0>(GetParam()));
+        test::creo_tablas_importacion(*t);
+        cons = std::make_unique<TImpQuery>(&t->conn(), true);
+    }
+    void creo_falla() {
+        const bool pg = std::get<0>(GetParam()) == Engine::PostgreSQL;
+        const bool diferida = std::get<1>(GetParam()) == Falla::AlConfirmar;
+        if (pg) {
+            t->exec(
+                "create function falla_pago() returns trigger language plpgsql as $$ begin "
+                "if new.formapago = 'FALLA' then raise exception 'pago rechazado'; end if; return new; end "
+                "$$");
+            t->exec(diferida ? "create constraint trigger falla_pago after update on conoc_pagos deferrable "
+                               "initially deferred for each row execute function falla_pago()"
+                             : "create trigger falla_pago before update on conoc_pagos for each row "
+                               "execute function falla_pago()");
+        } else if (diferida) {
+            // A deferred foreign key broken by the trigger makes the commit itself fail.
+            t->exec("pragma foreign_keys=on");
+            t->exec("create table sin_filas (id integer primary key)");
+            t->exec(
+                "create table falla_diferida (ref integer references sin_filas(id) deferrable initially "
+                "deferred)");
+            t->exec(
+                "create trigger falla_pago after update on conoc_pagos when new.formapago = 'FALLA' "
+                "begin insert into falla_diferida values (1); end");
+        } else {
+            t->exec(
+                "create trigger falla_pago before update on conoc_pagos when new.formapago = 'FALLA' "
+                "begin select raise(abort, 'pago rechazado'); end");
+        }
+    }
+    void quito_falla() { t->exec("drop trigger falla_pago" + std::string(pg() ? " on conoc_pagos" : "")); }
+    bool pg() const { return std::get<0>(GetParam()) == Engine::PostgreSQL; }
+    std::vector<std::string> estado() {
+        std::vector<std::string> out;
+        for (const char* sql :
+             {"select * from manifiestos order by id", "select * from conocimientos order by id",
+              "select * from conoc_mercaderias order by idcono,orden",
+              "select * from conoc_pagos order by idcono,orden"})
+            for (auto& f : t->rows(sql)) out.push_back(f);
+        return out;
+    }
+    std::vector<bool> todas(const TGuias& g) {
+        return std::vector<bool>(static_cast<size_t>(g.Count()), true);
+    }
+
+    std::unique_ptr<TestDatabase> t;
+    std::unique_ptr<TImpQuery> cons;
+};
+
+TEST_P(ImportacionConFalla, LaGuiaQueFallaNoQuedaYUnaSegundaCorridaCompleta) {
+    // The state of a clean run, in a database of its own.
+    std::vector<std::string> limpio;
+    {
+        TestDatabase otra(std::get<0>(GetParam()));
+        test::creo_tablas_importacion(otra);
+        TImpQuery q(&otra.conn(), true);
+        TGuias guias;
+        test::guias_de_prueba(guias, true);
+        importo_guias(q, guias, todas(guias), test::campos_de_prueba());
+        for (const char* sql :
+             {"select * from manifiestos order by id", "select * from conocimientos order by id",
+              "select * from conoc_mercaderias order by idcono,orden",
+              "select * from conoc_pagos order by idcono,orden"})
+            for (auto& f : otra.rows(sql)) limpio.push_back(f);
+    }
+
+    creo_falla();
+    TGuias guias;
+    test::guias_de_prueba(guias, true);
+    try {
+        importo_guias(*cons, guias, todas(guias), test::campos_de_prueba());
+        FAIL() << "la tercera guía debía fallar";
+    } catch (const FalloGuia& e) {
+        EXPECT_EQ(e.Conocimiento, "KQZ1003");
+        EXPECT_EQ(e.indice, 2);
+        EXPECT_EQ(e.guardadas, 2);
+        EXPECT_EQ(e.idManif, 1);
+    }
+    EXPECT_EQ(guias.Get_item(0).id, 1);
+    EXPECT_EQ(guias.Get_item(1).id, 2);
+    EXPECT_EQ(guias.Get_item(2).id, 0);  // its reservation went with the rollback
+    EXPECT_EQ(t->rows("select numero from conocimientos order by id"),
+              (std::vector<std::string>{"KQZ1001", "KQZ1002"}));
+    EXPECT_EQ(t->scalar("select count(*) from conoc_mercaderias"), "2");
+    EXPECT_EQ(t->scalar("select count(*) from conoc_pagos"), "1");
+
+    quito_falla();
+    const auto r = importo_guias(*cons, guias, todas(guias), test::campos_de_prueba());
+    EXPECT_EQ(r.guardadas, 4);
+    EXPECT_EQ(estado(), limpio);
+}
+
+TEST_P(ImportacionConFalla, UnaReescrituraFallidaDejaElConocimientoComoEstaba) {
+    TGuias guias;
+    test::guias_de_prueba(guias);
+    importo_guias(*cons, guias, todas(guias), test::campos_de_prueba());
+    const auto antes = estado();
+
+    creo_falla();
+    TGuia& g = guias.Get_item(2);
+    g.ConsignatarioNombre = "Cambiado";
+    g.ListaMercaderias.Clear();
+    g.ListaPagos.get_item(1).FormaPago = "FALLA";
+    EXPECT_THROW(importo_guias(*cons, guias, todas(guias), test::campos_de_prueba()), FalloGuia);
+    EXPECT_EQ(g.id, 3);  // found before, kept
+    EXPECT_EQ(estado(), antes);
+}
+
+// Two imports of different manifests at once, each on its own connection, both with the same bill
+// numbers: every bill lands once in its own manifest, with distinct keys and all its lines.
+TEST(ImportacionConcurrente, DosManifiestosALaVezEnPostgreSQL) {
+    if (!test::available(Engine::PostgreSQL)) GTEST_SKIP() << "sin PostgreSQL de prueba";
+    TestDatabase t(Engine::PostgreSQL);
+    test::creo_tablas_importacion(t);
+    constexpr int kGuias = 80;
+    std::vector<ResultadoImportacion> resultados(2);
+    std::vector<std::string> errores(2);
+    auto corrida = [&](int n) {
+        try {
+            DBConn db;
+            if (!db.Connect(t.parameters())) throw std::runtime_error("sin conexión");
+            TImpQuery q(&db, true);
+            TGuias guias;
+            test::guias_generadas(guias, kGuias);
+            CamposManifiesto c = test::campos_de_prueba();
+            c.numero = "UX " + std::to_string(n);
+            resultados[static_cast<size_t>(n)] = importo_guias(q, guias, std::vector<bool>(kGuias, true), c);
+        } catch (const std::exception& e) {
+            errores[static_cast<size_t>(n)] = e.what();
+        }
+    };
+    std::thread a(corrida, 0), b(corrida, 1);
+    a.join();
+    b.join();
+    ASSERT_EQ(errores, (std::vector<std::string>{"", ""}));
+    EXPECT_NE(resultados[0].idManif, resultados[1].idManif);
+    std::set<int> ids;
+    for (const auto& r : resultados) {
+        EXPECT_EQ(r.guardadas, kGuias);
+        for (const auto& g : r.guias) ids.insert(g.id);
+        EXPECT_EQ(
+            t.scalar("select count(*) from conocimientos where manifiesto=" + std::to_string(r.idManif)),
+            std::to_string(kGuias));
+    }
+    EXPECT_EQ(ids.size(), 2u * kGuias);
+    EXPECT_EQ(t.scalar("select count(distinct id) from conocimientos"), std::to_string(2 * kGuias));
+    EXPECT_EQ(t.scalar("select count(*) from conoc_mercaderias"), std::to_string(4 * kGuias));
+    EXPECT_EQ(t.scalar("select count(*) from conoc_pagos"), std::to_string(2 * kGuias));
+    EXPECT_EQ(t.scalar("select count(*) from conoc_mercaderias m where not exists "
+                       "(select 1 from conocimientos c where c.id=m.idcono)"),
+              "0");
+}
+
+class ManifiestosDeLaVentana : public Importacion {};
+
+TEST_P(ManifiestosDeLaVentana, OfreceLosNumerosDeLosUltimos30DiasUnaVezCadaUno) {
+    const char* filas_[] = {"(1,'B2','20240302','1')", "(2,'A1','20240331','1')", "(3,'B2','20240320','1')",
+                            "(4,'C3','20240301','1')", "(5,'D4','20240415','1')"};
+    for (const char* f : filas_)
+        t->exec(std::string("insert into manifiestos (id,numero_manif,fecha,transportista) values ") + f);
+    ComboModel combo;
+    combo.add("previo");
+    cargo_manifiestos(*cons, combo, EncodeDate(2024, 3, 31));
+    std::vector<std::string> textos;
+    for (const auto& i : combo.items) textos.push_back(i.text);
+    // C3 is dated exactly 30 days before: not offered.
+    EXPECT_EQ(textos, (std::vector<std::string>{"previo", "A1", "B2", "D4"}));
+}
+
+TEST_P(ManifiestosDeLaVentana, ElUltimoManifiestoConTransportistaDaSusDatos) {
+    t->exec(
+        "insert into manifiestos (id,numero_manif,transportista,partida,destino) values "
+        "(1,'UX 1','211111110011','US MIA','UY MVD')");
+    t->exec(
+        "insert into manifiestos (id,numero_manif,transportista,partida,destino) values "
+        "(2,'UX 1','212222220012','BR GRU','UY MVD')");
+    t->exec(
+        "insert into manifiestos (id,numero_manif,transportista,partida,destino) values "
+        "(3,'UX 2','','CL SCL','UY MVD')");
+    const auto d = doy_ultimo_manifiesto(*cons, "UX 1");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->transportista, "212222220012");
+    EXPECT_EQ(d->partida, "BR GRU");
+    EXPECT_EQ(d->destino, "UY MVD");
+    EXPECT_FALSE(doy_ultimo_manifiesto(*cons, "UX 2"));
+    EXPECT_FALSE(doy_ultimo_manifiesto(*cons, "ux 1"));
+}
+
+auto nombre = [](const auto& info) { return test::engineLabel(info.param); };
+
+INSTANTIATE_TEST_SUITE_P(Motores, Importacion, ::testing::ValuesIn(test::engines()), nombre);
+INSTANTIATE_TEST_SUITE_P(Motores, ManifiestosDeLaVentana, ::testing::ValuesIn(test::engines()), nombre);
+INSTANTIATE_TEST_SUITE_P(Motores, ImportacionConFalla,
+                         ::testing::Combine(::testing::ValuesIn(test::engines()),
+                                            ::testing::Values(Falla::AlInstante, Falla::AlConfirmar)),
+                         [](const auto& info) {
+                             return test::engineLabel(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) == Falla::AlInstante ? "AlInstante"
+                                                                                  : "AlConfirmar");
+                         });
+
+}  // namespace
+}  // namespace kalma
