@@ -175,27 +175,20 @@ void DBConn::GetTableNames(std::vector<std::string>& l) {
 
 void DBConn::BeginTransaction() {
     if (tipo != BDAdo || !adb_ || !adb_->isOpen() || inTransaction_) return;
-    adb_->setAutocommit(false);
+    adb_->beginTransaction();
     inTransaction_ = true;
 }
 
 void DBConn::EndTransaction() {
     if (tipo != BDAdo || !adb_ || !inTransaction_) return;
     inTransaction_ = false;
-    adb_->commit();
-    adb_->setAutocommit(true);
+    adb_->commitTransaction();
 }
 
 void DBConn::RollbackTransaction() {
     if (tipo != BDAdo || !adb_ || !inTransaction_) return;
     inTransaction_ = false;
-    try {
-        adb_->rollback();
-    } catch (...) {
-        adb_->setAutocommit(true);
-        throw;
-    }
-    adb_->setAutocommit(true);
+    adb_->rollbackTransaction();
 }
 
 }  // namespace kalma

@@ -4,6 +4,9 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <langinfo.h>
+
+#include <clocale>
 #include <cstring>
 #include <mutex>
 
@@ -35,6 +38,7 @@ std::vector<DiagRecord> diagnostics(short handleType, void* h) {
 }
 
 bool ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
 
 }  // namespace
 
@@ -135,6 +139,14 @@ void Handle::reset() noexcept {
 
 void* environment() {
     static Handle env = [] {
+        // For drivers that speak only narrow strings (the SQLite driver among them) the driver manager
+        // converts our wide strings with the character set of LC_CTYPE, at each call. Those drivers
+        // expect UTF-8, so the process keeps a UTF-8 LC_CTYPE whatever the user's locale; numbers and
+        // dates never depend on LC_CTYPE.
+        const char* codeset = nl_langinfo(CODESET);
+        if (!codeset || std::string(codeset) != "UTF-8") {
+            if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+        }
         Handle e(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
         SQLSetEnvAttr(e.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         return e;
@@ -156,6 +168,41 @@ void Connection::open(const std::string& connectionString) {
     check(rc, SQL_HANDLE_DBC, h_.get(), "SQLDriverConnect");
     open_ = true;
     autocommit_ = true;
+    sqlite_ = dbmsName().find("SQLite") != std::string::npos;
+}
+
+void Connection::run(const char* sql) {
+    Handle st(SQL_HANDLE_STMT, h_.get());
+    auto text = toUtf16(sql);
+    check(SQLExecDirectW(st.get(), const_cast<SQLWCHAR*>(w(text)), SQL_NTS), SQL_HANDLE_STMT, st.get(), sql);
+}
+
+void Connection::beginTransaction() {
+    if (sqlite_) run("BEGIN IMMEDIATE");
+    else setAutocommit(false);
+}
+
+void Connection::commitTransaction() {
+    if (sqlite_) {
+        run("COMMIT");
+        return;
+    }
+    commit();
+    setAutocommit(true);
+}
+
+void Connection::rollbackTransaction() {
+    if (sqlite_) {
+        run("ROLLBACK");
+        return;
+    }
+    try {
+        rollback();
+    } catch (...) {
+        setAutocommit(true);
+        throw;
+    }
+    setAutocommit(true);
 }
 
 void Connection::close() noexcept {

@@ -68,13 +68,21 @@ public:
     bool autocommit() const { return autocommit_; }
     void commit();
     void rollback();
+    // A transaction as the engine wants it. SQLite takes its write lock at the start (BEGIN IMMEDIATE),
+    // so two programs sharing the file wait for each other instead of failing half way; the other
+    // engines use the driver's manual-commit mode.
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
     // The name of the driver's DBMS (SQL_DBMS_NAME), e.g. "PostgreSQL" or "SQLite".
     std::string dbmsName() const;
 
 private:
     Handle h_;
+    void run(const char* sql);
     bool open_ = false;
     bool autocommit_ = true;
+    bool sqlite_ = false;
 };
 
 // One statement on a connection. Rows are read column by column as text (NULL is nullopt).

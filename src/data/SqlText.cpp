@@ -1,6 +1,6 @@
 // Literals, key reservation, column upkeep and validity stamps of the query object.
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "data/Odbc.h"
 #include "data/TImpQuery.h"
@@ -45,15 +45,18 @@ std::string upper(std::string s) {
 
 const char* kSavepoint = "kalma_reserva";
 
+// Fixed notation with "." whatever the user's locale says.
+std::string fixed(double v, int decimals) {
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    return std::string(buf, r.ptr);
+}
+
 }  // namespace
 
 std::string TImpQuery::fecha_sql(TDateTime f) const {
     const Dialect& d = dialectFor(Driver);
-    if (d.dayNumber) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.10f", f);
-        return buf;
-    }
+    if (d.dayNumber) return fixed(f, 10);
     const bool hasTime = f - std::floor(f) != 0.0;
     const char* pattern = hasTime ? d.dateTime : d.dateOnly;
     if (!*pattern) return {};
@@ -65,11 +68,7 @@ std::string TImpQuery::bool_sql(bool valor) const {
     return valor ? d.boolTrue : d.boolFalse;
 }
 
-std::string TImpQuery::FloatToStr(double valor) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6f", valor);
-    return buf;
-}
+std::string TImpQuery::FloatToStr(double valor) { return fixed(valor, 6); }
 
 std::string TImpQuery::DoubleDef() const { return dialectFor(Driver).doubleDef; }
 
