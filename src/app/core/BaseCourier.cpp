@@ -1,0 +1,247 @@
+#include "app/core/BaseCourier.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "app/core/EsquemaSql.h"
+#include "data/DatabaseError.h"
+#include "data/TImpQuery.h"
+#include "data/Transaction.h"
+
+namespace kalma {
+namespace {
+
+std::string mayusculas(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+struct Esquema {
+    std::vector<TablaSql> tablas;
+    std::vector<IndiceSql> indices;
+    struct Datos {
+        std::vector<std::string> clave;
+        std::vector<FilaSql> filas;
+    };
+    std::map<std::string, Datos> datos;  // by upper-case table name
+};
+
+Esquema leo_esquema() {
+    Esquema e;
+    for (const auto& s : sentencias_sql(texto_sql("esquema.sql"))) {
+        TablaSql t;
+        IndiceSql i;
+        if (leo_tabla(s, t))
+            e.tablas.push_back(std::move(t));
+        else if (leo_indice(s, i))
+            e.indices.push_back(std::move(i));
+        else
+            throw DatabaseError("Sentencia del esquema no reconocida: " + s);
+    }
+    for (const auto& a : archivos_sql()) {
+        const std::string nombre = a.nombre;
+        if (nombre.rfind("datos/", 0) != 0) continue;
+        for (const auto& s : sentencias_sql(a.texto)) {
+            FilaSql f;
+            if (!leo_fila(s, f)) throw DatabaseError("Fila de datos no reconocida en " + nombre + ": " + s);
+            auto& d = e.datos[mayusculas(f.tabla)];
+            d.clave = clave_de_datos(a.texto);
+            d.filas.push_back(std::move(f));
+        }
+    }
+    return e;
+}
+
+class Aprovisionador {
+public:
+    explicit Aprovisionador(DBConn& db) : db_(db), q_(&db, true), motor_(db.TipoMotor) {}
+
+    InformeBase corro() {
+        const Esquema e = leo_esquema();
+        if (motor_ == "MYSQL") reviso_mysql();
+        for (const auto& t : e.tablas) {
+            const auto datos = e.datos.find(mayusculas(t.nombre));
+            const Esquema::Datos* d = datos == e.datos.end() ? nullptr : &datos->second;
+            std::vector<const IndiceSql*> indices;
+            for (const auto& i : e.indices)
+                if (mayusculas(i.tabla) == mayusculas(t.nombre)) indices.push_back(&i);
+            std::vector<std::string> columnas;
+            if (columnas_de(t.nombre, columnas))
+                completo(t, indices, d, columnas);
+            else
+                creo(t, indices, d);
+        }
+        return std::move(informe_);
+    }
+
+private:
+    void ejecuto(const std::string& sql) {
+        q_.Close();
+        q_.SQL().Clear();
+        q_.SQL().Add(sql);
+        q_.ExecSQL();
+    }
+
+    // The columns of a table (upper case), or false when the database has no such table.
+    bool columnas_de(const std::string& tabla, std::vector<std::string>& columnas) {
+        q_.Close();
+        q_.SQL().Clear();
+        q_.SQL().Add("select * from " + tabla + " where 1=0");
+        try {
+            q_.Open();
+        } catch (const DatabaseError&) {
+            q_.Close();
+            return false;
+        }
+        for (const auto& f : q_.FieldDefs()) columnas.push_back(mayusculas(f.Name));
+        q_.Close();
+        return true;
+    }
+
+    std::string primera_celda(const std::string& sql) {
+        q_.Close();
+        q_.SQL().Clear();
+        q_.SQL().Add(sql);
+        q_.Open();
+        std::string v = q_.Eof() ? std::string() : q_.FieldDefs().empty() ? std::string() : q_.FieldByName(q_.FieldDefs()[0].Name).AsString();
+        q_.Close();
+        return v;
+    }
+
+    // Whether an index of that name exists; engines without a catalog query answer false and the
+    // creation is tried.
+    bool existe_indice(const IndiceSql& i) {
+        const std::string nombre = q_.StrQuoted(mayusculas(i.nombre));
+        std::string sql;
+        if (motor_ == "SQLITE")
+            sql = "select name from sqlite_master where type='index' and upper(name)=" + nombre;
+        else if (motor_ == "POSTGRESQL")
+            sql = "select indexname from pg_indexes where schemaname=current_schema() and upper(indexname)=" + nombre;
+        else if (motor_ == "MYSQL")
+            sql = "select index_name from information_schema.statistics where table_schema=database()"
+                  " and upper(table_name)=" + q_.StrQuoted(mayusculas(i.tabla)) + " and upper(index_name)=" + nombre;
+        else
+            return false;
+        return !primera_celda(sql).empty();
+    }
+
+    void creo(const TablaSql& t, const std::vector<const IndiceSql*>& indices, const Esquema::Datos* d) {
+        Transaction tr(db_);
+        ejecuto(adapto_a_motor(t.sentencia, motor_));
+        for (const auto* i : indices) ejecuto(i->sentencia);
+        int filas = 0;
+        if (d)
+            for (const auto& f : d->filas) {
+                ejecuto(f.sentencia);
+                ++filas;
+            }
+        tr.commit();
+        informe_.tablasCreadas.push_back(t.nombre);
+        for (const auto* i : indices) informe_.indicesCreados.push_back(i->nombre);
+        informe_.filasInsertadas += filas;
+    }
+
+    void completo(const TablaSql& t, const std::vector<const IndiceSql*>& indices, const Esquema::Datos* d,
+                  const std::vector<std::string>& tiene) {
+        std::vector<std::string> agregadas;
+        for (const auto& c : t.columnas) {
+            if (std::find(tiene.begin(), tiene.end(), mayusculas(c.nombre)) != tiene.end()) continue;
+            ejecuto("ALTER TABLE " + t.nombre + " ADD " + c.nombre + " " + tipo_para_agregar(c.tipo));
+            agregadas.push_back(c.nombre);
+            informe_.columnasAgregadas.push_back(t.nombre + "." + c.nombre);
+        }
+        if (d && !agregadas.empty()) completo_valores(t, *d, agregadas);
+        for (const auto* i : indices) {
+            if (existe_indice(*i)) continue;
+            try {
+                ejecuto(i->sentencia);
+                informe_.indicesCreados.push_back(i->nombre);
+            } catch (const DatabaseError& e) {
+                // Rows already there (say two with one key) can refuse an index; the data stays as it is.
+                if (motor_ != "SQLITE" && motor_ != "POSTGRESQL" && motor_ != "MYSQL") continue;
+                informe_.avisos.push_back("No se creó el índice " + i->nombre + " de " + t.nombre + ": " + e.what());
+            }
+        }
+    }
+
+    // Columns added in this run get their reference values on the rows found by key; nothing else
+    // of the row is touched.
+    void completo_valores(const TablaSql& t, const Esquema::Datos& d, const std::vector<std::string>& agregadas) {
+        if (d.clave.empty()) return;
+        for (const auto& k : d.clave)
+            for (const auto& a : agregadas)
+                if (mayusculas(k) == mayusculas(a)) return;
+        Transaction tr(db_);
+        for (const auto& f : d.filas) {
+            std::string set, where;
+            for (size_t n = 0; n < f.columnas.size(); ++n) {
+                const std::string col = mayusculas(f.columnas[n]);
+                const bool esNueva = std::any_of(agregadas.begin(), agregadas.end(),
+                                                 [&](const std::string& a) { return mayusculas(a) == col; });
+                const bool esClave = std::any_of(d.clave.begin(), d.clave.end(),
+                                                 [&](const std::string& k) { return mayusculas(k) == col; });
+                if (esNueva) set += (set.empty() ? "" : ",") + f.columnas[n] + "=" + f.valores[n];
+                if (esClave) where += (where.empty() ? " where " : " and ") + f.columnas[n] + "=" + f.valores[n];
+            }
+            if (set.empty() || where.empty()) continue;
+            if (primera_celda("select count(*) from " + t.nombre + where) == "0") continue;
+            ejecuto("update " + t.nombre + " set " + set + where);
+            ++informe_.filasCompletadas;
+        }
+        tr.commit();
+    }
+
+    // A column added to a table that has rows cannot be NOT NULL or a key.
+    static std::string tipo_para_agregar(const std::string& tipo) {
+        const std::string up = mayusculas(tipo);
+        size_t corte = std::min(up.find(" NOT NULL"), up.find(" PRIMARY KEY"));
+        return corte == std::string::npos ? tipo : tipo.substr(0, corte);
+    }
+
+    void reviso_mysql() {
+        std::string lctn;
+        try {
+            lctn = primera_celda("select @@lower_case_table_names");
+        } catch (const DatabaseError&) {
+            return;
+        }
+        if (lctn == "0")
+            informe_.avisos.push_back(
+                "El servidor MariaDB distingue mayúsculas en los nombres de tabla (lower_case_table_names=0); "
+                "el programa escribe cada tabla a veces en mayúsculas y a veces en minúsculas: "
+                "configure lower_case_table_names=1 en el servidor antes de crear la base.");
+    }
+
+    DBConn& db_;
+    TImpQuery q_;
+    std::string motor_;
+    InformeBase informe_;
+};
+
+}  // namespace
+
+std::string adapto_a_motor(const std::string& sentencia, const std::string& motor) {
+    if (motor != "MYSQL") return sentencia;
+    TablaSql t;
+    if (!leo_tabla(sentencia, t)) return sentencia;
+    std::string s = "CREATE TABLE " + t.nombre + " (";
+    for (size_t i = 0; i < t.columnas.size(); ++i) {
+        std::string tipo = t.columnas[i].tipo;
+        if (mayusculas(tipo.substr(0, 9)) == "TIMESTAMP") tipo = "datetime" + tipo.substr(9);
+        s += (i ? ", " : "") + t.columnas[i].nombre + " " + tipo;
+    }
+    return s + ") DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_nopad_bin";
+}
+
+std::vector<std::string> tablas_del_esquema() {
+    std::vector<std::string> nombres;
+    for (const auto& t : leo_esquema().tablas) nombres.push_back(t.nombre);
+    return nombres;
+}
+
+InformeBase provisiono_base(DBConn& db) {
+    return Aprovisionador(db).corro();
+}
+
+}  // namespace kalma

@@ -1,0 +1,38 @@
+#pragma once
+// The courier database a new broker starts with: the tables the program expects to find made, their
+// indexes and the reference data, brought onto a connected database (SQLite, PostgreSQL, MariaDB).
+// Only what is missing is made: tables, columns and indexes are added, never dropped or rewritten;
+// reference rows go into the tables made in the same run.
+#include <string>
+#include <vector>
+
+#include "data/DBConn.h"
+
+namespace kalma {
+
+struct InformeBase {
+    std::vector<std::string> tablasCreadas;      // with their reference rows
+    std::vector<std::string> columnasAgregadas;  // "TABLA.columna"
+    std::vector<std::string> indicesCreados;
+    int filasInsertadas = 0;      // reference rows inserted
+    int filasCompletadas = 0;     // rows whose new columns got their reference values
+    std::vector<std::string> avisos;  // things the broker should know; nothing was changed for them
+
+    bool sinCambios() const {
+        return tablasCreadas.empty() && columnasAgregadas.empty() && indicesCreados.empty() &&
+               filasInsertadas == 0 && filasCompletadas == 0;
+    }
+};
+
+// Brings the database behind `db` to the courier schema. Each table is made with its indexes and its
+// reference rows in one transaction. Throws DatabaseError when a statement fails.
+InformeBase provisiono_base(DBConn& db);
+
+// A schema statement as the engine `motor` (DBConn::TipoMotor) takes it: on "MYSQL" a table gets the
+// binary no-pad collation and `timestamp` is written `datetime`; other engines take it unchanged.
+std::string adapto_a_motor(const std::string& sentencia, const std::string& motor);
+
+// The names of the tables of the schema, in creation order.
+std::vector<std::string> tablas_del_esquema();
+
+}  // namespace kalma
