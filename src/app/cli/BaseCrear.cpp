@@ -26,11 +26,13 @@ bool informo(const InformeBase& i) {
     if (!i.tablasCreadas.empty())
         std::cout << "Tablas creadas (" << i.tablasCreadas.size() << "): " << unidos(i.tablasCreadas) << "\n";
     if (!i.columnasAgregadas.empty())
-        std::cout << "Columnas agregadas (" << i.columnasAgregadas.size() << "): " << unidos(i.columnasAgregadas)
-                  << "\n";
+        std::cout << "Columnas agregadas (" << i.columnasAgregadas.size()
+                  << "): " << unidos(i.columnasAgregadas) << "\n";
     if (!i.indicesCreados.empty())
-        std::cout << "Índices creados (" << i.indicesCreados.size() << "): " << unidos(i.indicesCreados) << "\n";
-    if (i.filasInsertadas > 0) std::cout << "Filas de datos de referencia insertadas: " << i.filasInsertadas << "\n";
+        std::cout << "Índices creados (" << i.indicesCreados.size() << "): " << unidos(i.indicesCreados)
+                  << "\n";
+    if (i.filasInsertadas > 0)
+        std::cout << "Filas de datos de referencia insertadas: " << i.filasInsertadas << "\n";
     if (i.filasCompletadas > 0)
         std::cout << "Filas completadas en columnas nuevas: " << i.filasCompletadas << "\n";
     for (const auto& a : i.avisos) std::cerr << "Aviso: " << a << "\n";
@@ -99,8 +101,8 @@ int baseCrear(const QStringList& args) {
             std::cerr << kNoSeConecto << " (origen de datos " << alias << ")\n";
             return kSinBase;
         }
-        std::cout << "Origen de datos " << alias << " (" << (db.TipoMotor.empty() ? "motor desconocido" : db.TipoMotor)
-                  << ")\n";
+        std::cout << "Origen de datos " << alias << " ("
+                  << (db.TipoMotor.empty() ? "motor desconocido" : db.TipoMotor) << ")\n";
         final(informo(provisiono_base(db)));
         return kOk;
     } catch (const DatabaseError& e) {

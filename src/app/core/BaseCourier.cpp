@@ -54,7 +54,7 @@ Esquema leo_esquema() {
 }
 
 class Aprovisionador {
-public:
+  public:
     explicit Aprovisionador(DBConn& db) : db_(db), q_(&db, true), motor_(db.TipoMotor) {}
 
     InformeBase corro() {
@@ -75,7 +75,7 @@ public:
         return std::move(informe_);
     }
 
-private:
+  private:
     void ejecuto(const std::string& sql) {
         q_.Close();
         q_.SQL().Clear();
@@ -104,7 +104,9 @@ private:
         q_.SQL().Clear();
         q_.SQL().Add(sql);
         q_.Open();
-        std::string v = q_.Eof() ? std::string() : q_.FieldDefs().empty() ? std::string() : q_.FieldByName(q_.FieldDefs()[0].Name).AsString();
+        std::string v = q_.Eof()                 ? std::string()
+                        : q_.FieldDefs().empty() ? std::string()
+                                                 : q_.FieldByName(q_.FieldDefs()[0].Name).AsString();
         q_.Close();
         return v;
     }
@@ -117,10 +119,13 @@ private:
         if (motor_ == "SQLITE")
             sql = "select name from sqlite_master where type='index' and upper(name)=" + nombre;
         else if (motor_ == "POSTGRESQL")
-            sql = "select indexname from pg_indexes where schemaname=current_schema() and upper(indexname)=" + nombre;
+            sql = "select indexname from pg_indexes where schemaname=current_schema() and upper(indexname)=" +
+                  nombre;
         else if (motor_ == "MYSQL")
-            sql = "select index_name from information_schema.statistics where table_schema=database()"
-                  " and upper(table_name)=" + q_.StrQuoted(mayusculas(i.tabla)) + " and upper(index_name)=" + nombre;
+            sql =
+                "select index_name from information_schema.statistics where table_schema=database()"
+                " and upper(table_name)=" +
+                q_.StrQuoted(mayusculas(i.tabla)) + " and upper(index_name)=" + nombre;
         else
             return false;
         return !primera_celda(sql).empty();
@@ -160,14 +165,16 @@ private:
             } catch (const DatabaseError& e) {
                 // Rows already there (say two with one key) can refuse an index; the data stays as it is.
                 if (motor_ != "SQLITE" && motor_ != "POSTGRESQL" && motor_ != "MYSQL") continue;
-                informe_.avisos.push_back("No se creó el índice " + i->nombre + " de " + t.nombre + ": " + e.what());
+                informe_.avisos.push_back("No se creó el índice " + i->nombre + " de " + t.nombre + ": " +
+                                          e.what());
             }
         }
     }
 
     // Columns added in this run get their reference values on the rows found by key; nothing else
     // of the row is touched.
-    void completo_valores(const TablaSql& t, const Esquema::Datos& d, const std::vector<std::string>& agregadas) {
+    void completo_valores(const TablaSql& t, const Esquema::Datos& d,
+                          const std::vector<std::string>& agregadas) {
         if (d.clave.empty()) return;
         for (const auto& k : d.clave)
             for (const auto& a : agregadas)
@@ -182,7 +189,8 @@ private:
                 const bool esClave = std::any_of(d.clave.begin(), d.clave.end(),
                                                  [&](const std::string& k) { return mayusculas(k) == col; });
                 if (esNueva) set += (set.empty() ? "" : ",") + f.columnas[n] + "=" + f.valores[n];
-                if (esClave) where += (where.empty() ? " where " : " and ") + f.columnas[n] + "=" + f.valores[n];
+                if (esClave)
+                    where += (where.empty() ? " where " : " and ") + f.columnas[n] + "=" + f.valores[n];
             }
             if (set.empty() || where.empty()) continue;
             if (primera_celda("select count(*) from " + t.nombre + where) == "0") continue;
@@ -208,7 +216,8 @@ private:
         }
         if (lctn == "0")
             informe_.avisos.push_back(
-                "El servidor MariaDB distingue mayúsculas en los nombres de tabla (lower_case_table_names=0); "
+                "El servidor MariaDB distingue mayúsculas en los nombres de tabla "
+                "(lower_case_table_names=0); "
                 "el programa escribe cada tabla a veces en mayúsculas y a veces en minúsculas: "
                 "configure lower_case_table_names=1 en el servidor antes de crear la base.");
     }

@@ -14,8 +14,8 @@ struct InformeBase {
     std::vector<std::string> tablasCreadas;      // with their reference rows
     std::vector<std::string> columnasAgregadas;  // "TABLA.columna"
     std::vector<std::string> indicesCreados;
-    int filasInsertadas = 0;      // reference rows inserted
-    int filasCompletadas = 0;     // rows whose new columns got their reference values
+    int filasInsertadas = 0;          // reference rows inserted
+    int filasCompletadas = 0;         // rows whose new columns got their reference values
     std::vector<std::string> avisos;  // things the broker should know; nothing was changed for them
 
     bool sinCambios() const {

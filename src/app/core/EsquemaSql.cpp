@@ -19,7 +19,7 @@ std::string mayusculas(std::string s) {
 
 // A small scanner over one statement: words, parenthesised lists and literals.
 class Lector {
-public:
+  public:
     explicit Lector(const std::string& s) : s_(s) {}
     void blancos() {
         while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
@@ -76,7 +76,7 @@ public:
         return i_ >= s_.size();
     }
 
-private:
+  private:
     const std::string& s_;
     size_t i_ = 0;
 };
@@ -120,7 +120,8 @@ std::vector<std::string> clave_de_datos(const std::string& texto) {
     size_t p = texto.find(marca);
     if (p == std::string::npos) return clave;
     size_t fin = texto.find('\n', p);
-    std::string linea = texto.substr(p + marca.size(), fin == std::string::npos ? std::string::npos : fin - p - marca.size());
+    std::string linea =
+        texto.substr(p + marca.size(), fin == std::string::npos ? std::string::npos : fin - p - marca.size());
     std::string actual;
     for (char c : linea + ",") {
         if (c == ',') {
@@ -170,7 +171,8 @@ bool leo_fila(const std::string& sentencia, FilaSql& fila) {
     if (!l.espero("INSERT") || !l.espero("INTO")) return false;
     fila = FilaSql{};
     fila.tabla = l.palabra();
-    if (fila.tabla.empty() || !l.lista(fila.columnas) || !l.espero("VALUES") || !l.lista(fila.valores) || !l.fin())
+    if (fila.tabla.empty() || !l.lista(fila.columnas) || !l.espero("VALUES") || !l.lista(fila.valores) ||
+        !l.fin())
         return false;
     if (fila.columnas.size() != fila.valores.size()) return false;
     fila.sentencia = sentencia;
