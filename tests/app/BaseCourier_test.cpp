@@ -1,0 +1,339 @@
+// The courier database a new broker starts with: the schema and reference data on real SQLite and
+// PostgreSQL databases, completing a database that has part of it, the statements of the import road
+// on it, and `kalma base crear` run as a program.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "app/core/BaseCourier.h"
+#include "app/core/EsquemaSql.h"
+#include "app/core/Guias.h"
+#include "app/core/ImportoGuias.h"
+#include "app/core/ManifiestosRecientes.h"
+#include "catalogs/Monedas.h"
+#include "data/TImpQuery.h"
+#include "services/Models.h"
+#include "support/GuiasDePrueba.h"
+#include "support/Provision.h"
+#include "support/TestDatabase.h"
+
+namespace kalma {
+namespace {
+
+using test::Engine;
+using test::TestDatabase;
+
+class BaseCourier : public ::testing::TestWithParam<Engine> {
+  protected:
+    void SetUp() override { t = std::make_unique<TestDatabase>(GetParam()); }
+    std::string uno(const std::string& sql) { return t->scalar(sql); }
+    std::map<std::string, std::string> cuentas() {
+        std::map<std::string, std::string> c;
+        for (const auto& tabla : tablas_del_esquema()) c[tabla] = uno("select count(*) from " + tabla);
+        return c;
+    }
+    std::unique_ptr<TestDatabase> t;
+};
+
+TEST_P(BaseCourier, CreaTodoYUnaSegundaVezNoCambiaNada) {
+    const InformeBase primera = test::provisiono(*t);
+    EXPECT_EQ(primera.tablasCreadas.size(), 27u);
+    EXPECT_EQ(primera.indicesCreados.size(), 37u);
+    EXPECT_GT(primera.filasInsertadas, 800);
+    EXPECT_TRUE(primera.columnasAgregadas.empty());
+    EXPECT_TRUE(primera.avisos.empty());
+    const auto antes = cuentas();
+    EXPECT_EQ(antes.at("MONEDAS"), "25");
+    EXPECT_EQ(antes.at("PAISES"), antes.at("pais_iso_cod"));
+    EXPECT_EQ(antes.at("CONFIGURACION"), "1");
+    EXPECT_EQ(antes.at("VALIDACIONES"), "4");
+    EXPECT_EQ(antes.at("CONOCIMIENTOS"), "0");
+
+    const InformeBase segunda = test::provisiono(*t);
+    EXPECT_TRUE(segunda.sinCambios());
+    EXPECT_TRUE(segunda.avisos.empty());
+    EXPECT_EQ(cuentas(), antes);
+}
+
+TEST_P(BaseCourier, DatosDeReferenciaQueUsaLaLecturaDePlanillas) {
+    test::provisiono(*t);
+    // Countries by ISO code, as the reader looks them up.
+    EXPECT_EQ(uno("select codpais from pais_iso_cod where pais='AR'"), "32");
+    EXPECT_EQ(uno("select codpais from pais_iso_cod where pais='UY'"), "858");
+    EXPECT_EQ(uno("select codpais from pais_iso_cod where pais='US'"), "840");
+    EXPECT_EQ(uno("select codpais from pais_iso_cod where pais='uy'"), "");
+    EXPECT_EQ(t->rows("select nombre, region from PAISES where codigo in (32, 76, 840, 858) order by codigo"),
+              (std::vector<std::string>{"ARGENTINA|1", "BRASIL|1", "ESTADOS UNIDOS|0", "URUGUAY|1"}));
+    EXPECT_EQ(uno("select count(*) from pais_iso_cod i where not exists (select 1 from PAISES p where "
+                  "p.codigo=i.codpais)"),
+              "0");
+
+    // Currencies by the workbook's code, through the real catalog, which finds its table made.
+    {
+        Tmonedas monedas(&t->conn(), false);
+        EXPECT_EQ(monedas.doy_codigo_por_externo("USD"), 840);
+        EXPECT_EQ(monedas.doy_codigo_por_externo("EUR"), 902);
+        EXPECT_EQ(monedas.doy_codigo_por_externo("BRL"), 76);
+        EXPECT_EQ(monedas.doy_codigo_por_externo("UYU"), 858);
+        EXPECT_EQ(monedas.doy_codigo_por_externo("usd"), 0);
+        EXPECT_EQ(monedas.doy_nombre(840), "DOLARES AMERICANOS");
+        EXPECT_EQ(monedas.doy_codigo_externo(862), "VES");
+    }
+    EXPECT_EQ(uno("select count(*) from MONEDAS where CodExterno is null or CodExterno=''"), "0");
+
+    // Shipment types by letter, as the reader and the bill lists ask.
+    EXPECT_EQ(uno("select codigo from TIPO_ENVIOS where codigoDNA='I'"), "11");
+    EXPECT_EQ(uno("select codigo from TIPO_ENVIOS where codigoDNA='B' and desde <= '20240315' and hasta >= "
+                  "'20240315'"),
+              "12");
+    EXPECT_EQ(uno("select codigo from TIPO_ENVIOS where codigoDNA='R'"), "13");
+    EXPECT_EQ(uno("select codigo from TIPO_ENVIOS where codigoDNA='Z'"), "");
+    EXPECT_EQ(uno("select count(*) from TIPO_ENVIOS where codigo in (1, 5) and maximo=0 and tipo=0"), "1");
+
+    // Places: country rows and the places the reader writes.
+    EXPECT_EQ(uno("select nombre from LUGARES where pais='UY' and lugar='MVD'"), "MONTEVIDEO");
+    EXPECT_EQ(uno("select nombre from LUGARES where pais='US' and lugar='MIA'"), "MIAMI");
+    EXPECT_EQ(uno("select nombre from LUGARES where pais='AR' and lugar='EZE'"), "BUENOS AIRES - EZEIZA");
+    EXPECT_EQ(uno("Select CodPais From LUGARES Where Pais='UY' and lugar='000'"), "858");
+    EXPECT_EQ(uno("select count(*) from LUGARES where lugar='000'"), uno("select count(*) from PAISES"));
+
+    // The small catalogs.
+    EXPECT_EQ(t->rows("select codigo, nombre from OPER order by codigo"),
+              (std::vector<std::string>{"A|ALTA", "B|BAJA", "M|MODIFICACION"}));
+    EXPECT_EQ(uno("select nombre from DOCDNA where codigo=34"), "DSMRA");
+    EXPECT_DOUBLE_EQ(std::stod(uno("select coef from PESO where Cod='LB'")), 0.45359237);
+    EXPECT_DOUBLE_EQ(std::stod(uno("select coef from PESO where Cod='OZ'")), 0.028349523125);
+    EXPECT_EQ(uno("select count(*) from VISTASCONOC where visible=1"), "9");
+    EXPECT_EQ(uno("select campo from VISTASCONOC where posicion=8"), "TipoEnvio");
+    EXPECT_EQ(t->rows("select campo, validar from VALIDACIONES order by campo"),
+              (std::vector<std::string>{"DESCARGA|1", "EMBARQUE|1", "MASTER|1", "PAIS|1"}));
+    EXPECT_EQ(uno("select garante from CONFIGURACION"), "");
+}
+
+// The shipment-type catalog adds the weight range itself; on the provisioned table its upgrade runs and
+// the classification by value, weight and date then works.
+TEST_P(BaseCourier, ElCatalogoDeTiposDeEnvioAgregaElRangoDePeso) {
+    test::provisiono(*t);
+    for (const char* s :
+         {"alter table TIPO_ENVIOS add minpeso float", "alter table TIPO_ENVIOS add maxpeso float",
+          "update TIPO_ENVIOS set maxpeso=999999", "update TIPO_ENVIOS set minpeso=0",
+          "update TIPO_ENVIOS set maxpeso=20 where codigo=11"})
+        t->exec(s);
+    auto clasifico = [&](const std::string& valor, const std::string& peso) {
+        std::string sql = "select * from TIPO_ENVIOS where tipo=0 and minimo<=" + valor +
+                          " and maximo>=" + valor +
+                          " and maximo<>0 and desde<='20240315' and hasta>='20240315'";
+        if (peso != "0") sql += " and minpeso<" + peso + " and maxpeso>=" + peso;
+        return uno(sql + " order by maximo, codigo");
+    };
+    EXPECT_EQ(clasifico("150.000000", "5.000000"), "8");
+    EXPECT_EQ(clasifico("200.000000", "0"), "8");
+    EXPECT_EQ(clasifico("500.000000", "20.000000"), "11");
+    EXPECT_EQ(clasifico("500.000000", "25.000000"), "12");
+    EXPECT_EQ(clasifico("5000.000000", "1.000000"), "12");
+    // The next start finds the columns there and leaves them.
+    EXPECT_TRUE(test::provisiono(*t).sinCambios());
+}
+
+// The import run and the manifest fields of the window, with their own statements, on the provisioned
+// schema: several lines per bill, 200-character descriptions, bills told apart by case.
+TEST_P(BaseCourier, ElCaminoDeLaImportacionCorreSobreLaBase) {
+    test::provisiono(*t);
+    TImpQuery cons(&t->conn(), true);
+    TGuias guias;
+    test::guias_de_prueba(guias);
+    TGuia& larga = guias.Agrego("KQZabc5");
+    larga.Pais = 858;
+    larga.moneda = 840;
+    TMercaderia& m = larga.ListaMercaderias.add();
+    m.idMercaderia = 3;
+    m.descripcion = std::string(150, 'x') + std::string(50, 'n');
+    for (int i = 0; i < 3; ++i) larga.ListaPagos.add().FormaPago = "TC";
+    guias.Agrego("KQZABC5").Pais = 32;
+    const std::vector<bool> todas(static_cast<size_t>(guias.Count()), true);
+    const auto r = importo_guias(cons, guias, todas, test::campos_de_prueba());
+    EXPECT_EQ(r.guardadas, guias.Count());
+    EXPECT_EQ(uno("select count(*) from CONOCIMIENTOS"), std::to_string(guias.Count()));
+    EXPECT_EQ(uno("select count(*) from CONOCIMIENTOS where numero='KQZabc5'"), "1");
+    EXPECT_EQ(
+        uno("select count(*) from CONOC_PAGOS c, CONOCIMIENTOS k where c.idcono=k.id and k.numero='KQZabc5'"),
+        "3");
+    EXPECT_EQ(uno("select c.descripcion from CONOC_MERCADERIAS c, CONOCIMIENTOS k where c.idcono=k.id and "
+                  "k.numero='KQZabc5'"),
+              m.descripcion);
+    EXPECT_EQ(uno("select count(*) from CONOC_MERCADERIAS where idmercaderia='0007'"), "1");
+
+    // A second run rewrites the same rows.
+    const auto again = importo_guias(cons, guias, todas, test::campos_de_prueba());
+    EXPECT_EQ(again.idManif, r.idManif);
+    EXPECT_EQ(uno("select count(*) from CONOCIMIENTOS"), std::to_string(guias.Count()));
+    EXPECT_EQ(uno("select count(*) from MANIFIESTOS"), "1");
+
+    ComboModel combo;
+    cargo_manifiestos(cons, combo, test::campos_de_prueba().fecha + 1);
+    ASSERT_EQ(combo.count(), 1);
+    const auto datos = doy_ultimo_manifiesto(cons, test::campos_de_prueba().numero);
+    ASSERT_TRUE(datos.has_value());
+    EXPECT_EQ(datos->transportista, test::campos_de_prueba().transportista);
+}
+
+// A database that has part of the schema, say MONEDAS as the currency catalog makes it, gets what is
+// missing; nothing it holds is dropped or rewritten.
+TEST_P(BaseCourier, CompletaUnaBaseQueTieneParteDelEsquema) {
+    t->exec(
+        "CREATE TABLE MONEDAS (codigo integer, moneda varchar(240), signo varchar(3), cod_brou integer, "
+        "mone_fact integer, cod_latu integer, codigo_dgi varchar(10))");
+    t->exec("CREATE UNIQUE INDEX MONEDASPX on MONEDAS (codigo)");
+    t->exec("INSERT INTO MONEDAS VALUES(840,'DOLARES','U$S',2225,1,0,'')");
+    t->exec("INSERT INTO MONEDAS VALUES(999,'PROPIA','',0,0,0,'')");
+    t->exec("CREATE TABLE OPER (codigo varchar(3), nombre varchar(50))");
+    t->exec("INSERT INTO OPER VALUES ('A','ALTA PROPIA')");
+
+    const InformeBase i = test::provisiono(*t);
+    EXPECT_EQ(i.tablasCreadas.size(), 25u);
+    EXPECT_EQ(i.columnasAgregadas, (std::vector<std::string>{"MONEDAS.cod_dna", "MONEDAS.CodExterno"}));
+    EXPECT_EQ(i.filasCompletadas, 1);
+    EXPECT_TRUE(i.avisos.empty());
+    EXPECT_EQ(
+        t->rows("select codigo, moneda, signo, cod_brou, mone_fact, CodExterno from MONEDAS order by codigo"),
+        (std::vector<std::string>{"840|DOLARES|U$S|2225|1|USD", "999|PROPIA||0|0|"}));
+    EXPECT_EQ(t->rows("select * from OPER"), (std::vector<std::string>{"A|ALTA PROPIA"}));
+    // The index of OPER was missing and is there now: a second code A is refused.
+    EXPECT_THROW(t->exec("INSERT INTO OPER VALUES ('A','OTRA')"), DatabaseError);
+    EXPECT_TRUE(test::provisiono(*t).sinCambios());
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, BaseCourier, ::testing::ValuesIn(test::engines()),
+                         [](const auto& info) { return test::engineLabel(info.param); });
+
+TEST(EsquemaSql, MariaDbRecibeColacionBinariaYDatetime) {
+    std::string d0000008;
+    for (const auto& s : sentencias_sql(texto_sql("esquema.sql")))
+        if (s.rfind("CREATE TABLE D0000008", 0) == 0) d0000008 = s;
+    ASSERT_FALSE(d0000008.empty());
+    const std::string maria = adapto_a_motor(d0000008, "MYSQL");
+    EXPECT_NE(maria.find("fecha datetime"), std::string::npos) << maria;
+    EXPECT_NE(maria.find("COLLATE=utf8mb4_nopad_bin"), std::string::npos) << maria;
+    EXPECT_EQ(adapto_a_motor(d0000008, "POSTGRESQL"), d0000008);
+    EXPECT_EQ(adapto_a_motor("CREATE INDEX X ON T (a)", "MYSQL"), "CREATE INDEX X ON T (a)");
+}
+
+TEST(EsquemaSql, LeeSentenciasConComillasYComentarios) {
+    const auto s = sentencias_sql("-- c; x\nINSERT INTO T (a,b) VALUES ('x;--y','D''A');\nselect 1");
+    ASSERT_EQ(s.size(), 2u);
+    FilaSql f;
+    ASSERT_TRUE(leo_fila(s[0], f));
+    EXPECT_EQ(f.tabla, "T");
+    EXPECT_EQ(f.valores, (std::vector<std::string>{"'x;--y'", "'D''A'"}));
+    EXPECT_FALSE(leo_fila(s[1], f));
+}
+
+// `kalma base crear` as a user runs it, with the user's folders and ODBC file in a temporary folder.
+class ProgramaBaseCrear : public ::testing::Test {
+  protected:
+    struct Salida {
+        int codigo;
+        std::string texto;
+    };
+    Salida corro(const QStringList& args, const QProcessEnvironment& env) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QString(KALMA_BUILD_DIR) + "/kalma", args);
+        p.waitForFinished(120000);
+        return {p.exitCode(), (p.readAllStandardOutput() + p.readAllStandardError()).toStdString()};
+    }
+    QProcessEnvironment entorno() {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", QString::fromStdString(dir.file("home")));
+        env.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("datos")));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
+        env.insert("ODBCINI", QString::fromStdString(ini()));
+        return env;
+    }
+    std::string ini() { return dir.file("odbc.ini"); }
+    std::string leo(const std::string& archivo) {
+        std::ifstream f(archivo);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    test::TempDir dir;
+};
+
+TEST_F(ProgramaBaseCrear, CreaLaBaseSqliteYSuOrigenDeDatos) {
+    const std::string base = dir.file("x/courier.db");
+    auto r = corro({"base", "crear", "--archivo", QString::fromStdString(base)}, entorno());
+    ASSERT_EQ(r.codigo, 0) << r.texto;
+    EXPECT_TRUE(std::filesystem::exists(base));
+    EXPECT_NE(r.texto.find("Tablas creadas (27)"), std::string::npos) << r.texto;
+    const std::string odbc = leo(ini());
+    EXPECT_NE(odbc.find("[DBCOURIER]"), std::string::npos) << odbc;
+    EXPECT_NE(odbc.find("SQLite3"), std::string::npos) << odbc;
+    EXPECT_NE(odbc.find(base), std::string::npos) << odbc;
+
+    r = corro({"probar-conexion"}, entorno());
+    EXPECT_EQ(r.codigo, 0) << r.texto;
+    EXPECT_EQ(r.texto, "SQLITE\n");
+
+    r = corro({"base", "crear", "--archivo", QString::fromStdString(base)}, entorno());
+    EXPECT_EQ(r.codigo, 0) << r.texto;
+    EXPECT_NE(r.texto.find("no se cambió nada"), std::string::npos) << r.texto;
+    EXPECT_EQ(leo(ini()), odbc);
+
+    // The WAL journal is set on the file itself.
+    DBConn db;
+    TDBParameters p;
+    p.Path = base;
+    ASSERT_TRUE(db.Connect(p));
+    TImpQuery q(&db);
+    q.SQL().Add("PRAGMA journal_mode");
+    q.Open();
+    EXPECT_EQ(q.FieldByName(q.FieldDefs().at(0).Name).AsString(), "wal");
+}
+
+TEST_F(ProgramaBaseCrear, SinArchivoNiOrigenUsaElArchivoPorDefecto) {
+    auto r = corro({"base", "crear", "--alias", "OTRA"}, entorno());
+    ASSERT_EQ(r.codigo, 0) << r.texto;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("datos/importacionKalma/courier.db")));
+    EXPECT_NE(leo(ini()).find("[OTRA]"), std::string::npos);
+    r = corro({"probar-conexion", "/ALIAS=OTRA"}, entorno());
+    EXPECT_EQ(r.texto, "SQLITE\n");
+}
+
+TEST_F(ProgramaBaseCrear, NoReemplazaUnOrigenDeDatosDeOtroMotor) {
+    {
+        std::ofstream f(ini());
+        f << "[DBCOURIER]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=1\nDatabase=nada\n";
+    }
+    const std::string antes = leo(ini());
+    const auto r = corro({"base", "crear", "--archivo", QString::fromStdString(dir.file("c.db"))}, entorno());
+    EXPECT_EQ(r.codigo, 2) << r.texto;
+    EXPECT_NE(r.texto.find("no se reemplaza"), std::string::npos) << r.texto;
+    EXPECT_EQ(leo(ini()), antes);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("c.db")));
+    // Without --archivo the data source is used, and it cannot be reached.
+    const auto sinBase = corro({"base", "crear"}, entorno());
+    EXPECT_EQ(sinBase.codigo, 1) << sinBase.texto;
+}
+
+TEST(ProgramaBaseCrearPostgres, ProvisionaLaBaseDelOrigenDeDatos) {
+    if (!test::available(Engine::PostgreSQL)) GTEST_SKIP() << "sin servidor PostgreSQL de prueba";
+    TestDatabase t(Engine::PostgreSQL);
+    QProcess p;
+    p.start(QString(KALMA_BUILD_DIR) + "/kalma",
+            {"base", "crear", "--alias", QString::fromStdString(t.alias())});
+    p.waitForFinished(120000);
+    const std::string salida = (p.readAllStandardOutput() + p.readAllStandardError()).toStdString();
+    ASSERT_EQ(p.exitCode(), 0) << salida;
+    EXPECT_NE(salida.find("(POSTGRESQL)"), std::string::npos) << salida;
+    EXPECT_EQ(t.scalar("select codigo from MONEDAS where CodExterno='USD'"), "840");
+    EXPECT_EQ(t.scalar("select nombre from LUGARES where pais='UY' and lugar='MVD'"), "MONTEVIDEO");
+}
+
+}  // namespace
+}  // namespace kalma
