@@ -1,0 +1,102 @@
+#pragma once
+// The main window: the list of guides read from a manifest workbook, the manifest fields, the open and
+// import buttons. Controls carry the names the rest of the program and the tests look them up by.
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "app/core/Guias.h"
+#include "data/DBConn.h"
+#include "data/TImpQuery.h"
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QToolButton;
+
+namespace kalma {
+
+class ModeloLista;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+  public:
+    // The window's part of the start-up: its query object on `db` (which must outlive the window), the
+    // empty guide collection, and the manifest fields filled from the database.
+    explicit TForm1(DBConn& db, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Reads a workbook into the guides and the list. Throws on failure, leaving both as they were.
+    void leo_planilla(const std::string& archivo);
+
+    // True while a read or an import runs (a second one cannot start then).
+    bool ocupado() const { return ocupado_; }
+    const TGuias& Guias() const { return guias; }
+    ModeloLista& filas() { return *filas_; }
+
+    QTableView* lista = nullptr;
+    QProgressBar* barra = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QComboBox* manifiesto = nullptr;
+    QDateEdit* fechaManif = nullptr;
+    QLineEdit* master = nullptr;
+    QLineEdit* partida = nullptr;
+    QComboBox* tipomanif = nullptr;
+    QLineEdit* RutTransportista = nullptr;
+    QLineEdit* destino = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QPushButton* boton = nullptr;
+    QPushButton* btnLog = nullptr;
+    QLabel* status = nullptr;
+    QFileDialog* abrir = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* ClickearTodos1 = nullptr;
+    QAction* DesclickearTodos1 = nullptr;
+
+  public slots:
+    void SpeedButton1Click();
+    void botonClick();
+    void manifiestoChange();
+    void ClickearTodos1Click();
+    void DesclickearTodos1Click();
+
+  protected:
+    // Runs the open dialog; the chosen file, or empty when the user cancels.
+    virtual QString pido_archivo();
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    class Ocupado;
+    void construyo_controles();
+    void construyo_lista();
+    void cargo_manifiestos();
+    // Runs a handler's body; an error that escapes it is shown with its text and the window goes on.
+    template <class F>
+    void protegido(F&& cuerpo);
+    void dejo_pasar_eventos();
+
+    DBConn& db_;
+    TImpQuery Cons;
+    TGuias guias;
+    ModeloLista* filas_ = nullptr;
+    bool ocupado_ = false;
+    bool centrada_ = false;
+    bool cambioPendiente_ = false;  // a manifest number typed while a run held the query object
+};
+
+}  // namespace kalma
