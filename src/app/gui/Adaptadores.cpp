@@ -34,8 +34,14 @@ int BarraQt::position() const {
 }
 
 void BarraQt::repaint() {
-    barra_.repaint();
-    if (alRepintar_) alRepintar_();
+    if (barra_.value() != pintada_) {
+        pintada_ = barra_.value();
+        barra_.repaint();
+    }
+    if (alRepintar_ && (!reloj_.isValid() || reloj_.elapsed() >= 15)) {
+        alRepintar_();
+        reloj_.start();
+    }
 }
 
 }  // namespace kalma

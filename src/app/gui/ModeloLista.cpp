@@ -69,7 +69,7 @@ Qt::ItemFlags ModeloLista::flags(const QModelIndex& index) const {
 QVariant ModeloLista::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
     const ColumnaLista& c = columnas_[static_cast<size_t>(section)];
-    if (role == Qt::DisplayRole) return c.titulo;
+    if (role == Qt::DisplayRole) return QString::fromUtf8(c.titulo);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignVCenter | (c.derecha ? Qt::AlignRight : Qt::AlignLeft));
     return {};

@@ -5,15 +5,10 @@
 #include <QString>
 #include <vector>
 
+#include "app/core/LeoPlanilla.h"
 #include "services/Models.h"
 
 namespace kalma {
-
-struct ColumnaLista {
-    QString titulo;
-    int ancho = 0;
-    bool derecha = false;  // right-aligned (numbers)
-};
 
 class ModeloLista : public QAbstractTableModel {
     Q_OBJECT

@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "app/core/Compartidos.h"
 #include "app/gui/ModeloLista.h"
 
 namespace kalma {
@@ -43,8 +44,8 @@ QLineEdit* campo(QWidget* padre, const char* nombre, QRect lugar, int largo) {
 
 }  // namespace
 
-TForm1::TForm1(DBConn& db, QWidget* parent)
-    : QWidget(parent), db_(db), Cons(&db, true) {
+TForm1::TForm1(Compartidos& compartidos, QWidget* parent)
+    : QWidget(parent), compartidos_(compartidos), Cons(&compartidos.db(), true) {
     setObjectName("Form1");
     setWindowTitle("Importacion Kalma");
     // Single fixed border with the system menu (close) and minimise buttons only.
@@ -60,7 +61,8 @@ TForm1::TForm1(DBConn& db, QWidget* parent)
     setFont(fuente);
 
     construyo_controles();
-    cargo_manifiestos();
+    // A refused query leaves the combo empty; the window opens all the same.
+    protegido([this] { cargo_manifiestos(); });
 }
 
 TForm1::~TForm1() = default;
@@ -143,13 +145,7 @@ void TForm1::construyo_controles() {
 }
 
 void TForm1::construyo_lista() {
-    filas_ = new ModeloLista({{"Conocimiento", 140, false},
-                              {"Remitente", 150, false},
-                              {"Consignatario", 150, false},
-                              {"Mercaderia", 200, false},
-                              {"Bultos", 80, true},
-                              {"Peso", 80, true}},
-                             this);
+    filas_ = new ModeloLista({std::begin(kColumnasLista), std::end(kColumnasLista)}, this);
     lista = new QTableView(this);
     lista->setObjectName("lista");
     lista->setGeometry(6, 8, 878, 297);

@@ -2,6 +2,7 @@
 // The main window: the list of guides read from a manifest workbook, the manifest fields, the open and
 // import buttons. Controls carry the names the rest of the program and the tests look them up by.
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,14 +24,15 @@ class QToolButton;
 
 namespace kalma {
 
+class Compartidos;
 class ModeloLista;
 
 class TForm1 : public QWidget {
     Q_OBJECT
   public:
-    // The window's part of the start-up: its query object on `db` (which must outlive the window), the
-    // empty guide collection, and the manifest fields filled from the database.
-    explicit TForm1(DBConn& db, QWidget* parent = nullptr);
+    // The window's part of the start-up: its query object on the shared connection, the empty guide
+    // collection, and the manifest fields filled from the database. `compartidos` outlives the window.
+    explicit TForm1(Compartidos& compartidos, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Reads a workbook into the guides and the list. Throws on failure, leaving both as they were.
@@ -86,11 +88,10 @@ class TForm1 : public QWidget {
     void construyo_lista();
     void cargo_manifiestos();
     // Runs a handler's body; an error that escapes it is shown with its text and the window goes on.
-    template <class F>
-    void protegido(F&& cuerpo);
+    void protegido(const std::function<void()>& cuerpo);
     void dejo_pasar_eventos();
 
-    DBConn& db_;
+    Compartidos& compartidos_;
     TImpQuery Cons;
     TGuias guias;
     ModeloLista* filas_ = nullptr;

@@ -1,0 +1,28 @@
+// importacionKalma: the window that reads a courier's manifest workbook and imports its checked guides.
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "app/gui/MensajeCaja.h"
+#include "app/gui/Programa.h"
+#include "app/gui/TForm1.h"
+#include "services/Settings.h"
+
+int main(int argc, char** argv) {
+    // The arguments as given, before Qt takes out the options it knows.
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("importacionKalma");
+    QApplication::setApplicationVersion(KALMA_VERSION);
+    kalma::seteo_programa("importacionKalma");
+
+    kalma::MensajeCaja caja;
+    kalma::seteo_mensaje_error(&caja);
+
+    kalma::Programa programa;
+    if (const int rc = programa.FormCreate(args); rc != 0) return rc;
+    programa.form()->show();
+    const int rc = app.exec();
+    kalma::seteo_mensaje_error(nullptr);
+    return rc;
+}
