@@ -1,0 +1,341 @@
+// The main window driven as a user would, on a provisioned SQLite courier database.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "Apoyo.h"
+#include "app/core/Compartidos.h"
+#include "app/gui/ModeloLista.h"
+#include "app/gui/TForm1.h"
+
+namespace kalma::test {
+namespace {
+
+// The window with the open dialog replaced by a chosen file.
+class VentanaDePrueba : public TForm1 {
+  public:
+    using TForm1::TForm1;
+    QString archivo;
+    int pedidos = 0;
+
+  protected:
+    QString pido_archivo() override {
+        ++pedidos;
+        return archivo;
+    }
+};
+
+class Ventana : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Uruguay));
+        compartidos = std::make_unique<Compartidos>(base.conn());
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    // The window, made after the test has put what it needs into the database.
+    VentanaDePrueba& abro() {
+        form = std::make_unique<VentanaDePrueba>(*compartidos);
+        return *form;
+    }
+    std::string planilla(const std::vector<FilaPlanilla>& filas, const std::string& nombre = "manifiesto.xlsx") {
+        const std::string path = dir.file(nombre);
+        escribo_planilla(path, filas);
+        return path;
+    }
+    // Three guides; KQZ100 has two rows sharing a shipment of 2 pieces.
+    std::string planilla_tres_guias() {
+        return planilla({{"100", "Ana Pérez", "Luis Gómez", "LIBROS", 2, 2500.5, 10, "EF"},
+                         {"100", "Ana Pérez", "Luis Gómez", "LIBROS", 2, 2500.5, 10},
+                         {"200", "Bob", "María", "ROPA", 1, 3, 20, "TC"},
+                         {"300", "O'Hara", "José", "JUGUETES", 1, 1, 5}});
+    }
+    void lleno_campos(const char* numero, const char* mawb, const char* salida, const char* llegada) {
+        form->manifiesto->setEditText(numero);
+        form->master->setText(mawb);
+        form->partida->setText(salida);
+        form->destino->setText(llegada);
+    }
+    std::vector<std::string> fila(int i) {
+        std::vector<std::string> v;
+        for (int c = 0; c < form->filas().columnCount(); ++c)
+            v.push_back(form->filas().index(i, c).data().toString().toStdString());
+        return v;
+    }
+
+    BaseProvista base;
+    std::unique_ptr<Compartidos> compartidos;
+    std::unique_ptr<VentanaDePrueba> form;
+    Mensajes mensajes;
+    TempDir dir;
+};
+
+TEST_F(Ventana, ControlesComoLosDisponeElFormulario) {
+    TForm1& f = abro();
+    EXPECT_EQ(f.windowTitle(), "Importacion Kalma");
+    const std::pair<const char*, const char*> etiquetas[] = {
+        {"Label1", "Status:"}, {"Label2", "Manifiesto:"},   {"Label3", "Fecha:"},   {"Label4", "Master:"},
+        {"Label5", "Tipo:"},   {"Label6", "Rut. Transp.:"}, {"Label7", "Partida:"}, {"Label8", "Destino:"}};
+    for (const auto& [nombre, texto] : etiquetas) {
+        auto* l = f.findChild<QLabel*>(nombre);
+        ASSERT_NE(l, nullptr) << nombre;
+        EXPECT_EQ(l->text(), texto) << nombre;
+    }
+    EXPECT_EQ(f.boton->text(), "Importar Conocimientos");
+    EXPECT_FALSE(f.boton->isEnabled());
+    EXPECT_EQ(f.btnLog->text(), "Log");
+    EXPECT_TRUE(f.btnLog->isHidden());
+    EXPECT_TRUE(f.barra->isHidden());
+    EXPECT_EQ(f.status->text(), "");
+    EXPECT_FALSE(f.SpeedButton1->icon().isNull());
+
+    // Length limits: 12 for the airports and the carrier; the master has none (Qt's own ceiling).
+    EXPECT_EQ(f.partida->maxLength(), 12);
+    EXPECT_EQ(f.destino->maxLength(), 12);
+    EXPECT_EQ(f.RutTransportista->maxLength(), 12);
+    EXPECT_EQ(f.master->maxLength(), 32767);
+    f.partida->setFocus();
+    QTest::keyClicks(f.partida, "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(f.partida->text(), "ABCDEFGHIJKL");
+
+    EXPECT_TRUE(f.manifiesto->isEditable());
+    EXPECT_FALSE(f.tipomanif->isEditable());
+    ASSERT_EQ(f.tipomanif->count(), 2);
+    EXPECT_EQ(f.tipomanif->itemText(0), "INGRESO");
+    EXPECT_EQ(f.tipomanif->itemText(1), "EGRESO");
+    EXPECT_EQ(f.tipomanif->currentIndex(), 0);
+
+    const std::tuple<const char*, int, bool> columnas[] = {{"Conocimiento", 140, false}, {"Remitente", 150, false},
+                                                           {"Consignatario", 150, false}, {"Mercaderia", 200, false},
+                                                           {"Bultos", 80, true},          {"Peso", 80, true}};
+    ASSERT_EQ(f.filas().columnCount(), 6);
+    for (int c = 0; c < 6; ++c) {
+        const auto& [titulo, ancho, derecha] = columnas[c];
+        EXPECT_EQ(f.filas().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), titulo);
+        EXPECT_EQ(f.lista->columnWidth(c), ancho) << titulo;
+        const auto alineado = f.filas().headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
+        EXPECT_EQ(bool(alineado & Qt::AlignRight), derecha) << titulo;
+    }
+
+    ASSERT_EQ(f.PopupMenu1->actions().size(), 2);
+    EXPECT_EQ(f.ClickearTodos1->text(), "Clickear Todos");
+    EXPECT_EQ(f.DesclickearTodos1->text(), "Desclickear Todos");
+    EXPECT_TRUE(f.abrir->nameFilters().join(";").contains("*.xlsx *.xls *.ods *.csv"));
+
+    EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+TEST_F(Ventana, ElAreaClienteQuedaFijaEn892Por471) {
+    TForm1& f = abro();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.resize(1200, 800);
+    QTest::qWait(20);
+    EXPECT_EQ(f.size(), QSize(892, 471));
+    EXPECT_EQ(f.minimumSize(), QSize(892, 471));
+    EXPECT_EQ(f.maximumSize(), QSize(892, 471));
+}
+
+TEST_F(Ventana, LeeLaPlanillaEImportaLasGuiasMarcadas) {
+    VentanaDePrueba& f = abro();
+    f.archivo = QString::fromStdString(planilla_tres_guias());
+    f.SpeedButton1Click();
+    ASSERT_TRUE(mensajes.textos.empty()) << mensajes.textos.front();
+
+    // One checked row per guide, numbers in the user's format (here es_UY).
+    ASSERT_EQ(f.filas().rowCount(), 3);
+    EXPECT_EQ(fila(0), (std::vector<std::string>{"KQZ100", "Ana Pérez", "Luis Gómez", "LIBROS", "2,00", "2.500,50"}));
+    EXPECT_EQ(fila(1), (std::vector<std::string>{"KQZ200", "Bob", "María", "ROPA", "1,00", "3,00"}));
+    EXPECT_EQ(fila(2), (std::vector<std::string>{"KQZ300", "O'Hara", "José", "JUGUETES", "1,00", "1,00"}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(f.filas().index(i, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_TRUE(f.boton->isEnabled());
+    EXPECT_FALSE(f.barra->isHidden());
+    EXPECT_EQ(f.barra->value(), 100);
+    EXPECT_EQ(f.status->text(), "Procesando Guias...");
+
+    f.filas().marco(1, false);  // KQZ200 stays out
+    lleno_campos("UX77", "MAWB-1", "US MIA", "UY MVD");
+    f.RutTransportista->setText("211111110018");
+    f.tipomanif->setCurrentIndex(1);
+    f.botonClick();
+    ASSERT_TRUE(mensajes.textos.empty()) << mensajes.textos.front();
+
+    const std::string hoy = QDate::currentDate().toString("yyyyMMdd").toStdString();
+    EXPECT_EQ(base.t().rows("select numero_manif, tipo_manif, fecha, transportista, partida, destino, recinto "
+                            "from manifiestos"),
+              std::vector<std::string>{"UX77|1|" + hoy + "|211111110018|US MIA|UY MVD|2081"});
+    EXPECT_EQ(base.t().rows("select c.numero, c.master, c.nombrecons, c.bultos from conocimientos c "
+                            "join manifiestos m on m.id = c.manifiesto order by c.numero"),
+              (std::vector<std::string>{"KQZ100|MAWB-1|Luis Gómez|2", "KQZ300|MAWB-1|José|1"}));
+    EXPECT_EQ(base.cuento("conoc_pagos"), 1);  // KQZ100's one payment; KQZ200's was not stored
+    EXPECT_EQ(base.cuento("conoc_mercaderias"), 3);
+    EXPECT_TRUE(f.barra->isHidden());
+    EXPECT_FALSE(f.boton->isEnabled());
+    EXPECT_EQ(f.filas().rowCount(), 3);
+}
+
+TEST_F(Ventana, UnCampoVacioDaSuMensajeYLlevaElFoco) {
+    VentanaDePrueba& f = abro();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.leo_planilla(planilla({{"100", "Ana", "Luis", "LIBROS"}}));
+    const struct {
+        const char* numero;
+        const char* mawb;
+        const char* salida;
+        const char* llegada;
+        const char* mensaje;
+        QWidget* campo;
+    } casos[] = {
+        {"", "M1", "US MIA", "UY MVD", "Debe indicar Nro de Manifiesto", f.manifiesto},
+        {"UX1", "", "US MIA", "UY MVD", "Debe indicar Nro de Master", f.master},
+        {"UX1", "M1", "", "UY MVD", "Debe indicar Aerop. de partida del Vuelo", f.partida},
+        {"UX1", "M1", "US MIA", "", "Debe indicar Aerop. de destino del Vuelo", f.destino},
+    };
+    for (const auto& c : casos) {
+        mensajes.textos.clear();
+        f.boton->setFocus();
+        lleno_campos(c.numero, c.mawb, c.salida, c.llegada);
+        f.botonClick();
+        EXPECT_EQ(mensajes.textos, std::vector<std::string>{c.mensaje});
+        EXPECT_TRUE(c.campo->hasFocus()) << c.mensaje;
+        EXPECT_TRUE(f.boton->isEnabled()) << c.mensaje;
+    }
+    EXPECT_EQ(base.cuento("manifiestos"), 0);
+    EXPECT_EQ(base.cuento("conocimientos"), 0);
+}
+
+TEST_F(Ventana, ElNumeroDeManifiestoTraeTransportistaYAeropuertos) {
+    const std::string hoy = QDate::currentDate().toString("yyyyMMdd").toStdString();
+    base.t().exec("insert into manifiestos (id, numero_manif, fecha, transportista, partida, destino) values "
+                  "(1, 'UX10', '" + hoy + "', '211111110018', 'US MIA', 'UY MVD'), "
+                  "(2, 'UX10', '" + hoy + "', '212222220019', 'BR GRU', 'UY MVD'), "
+                  "(3, 'UX11', '" + hoy + "', '', 'AR EZE', 'UY MVD')");
+    TForm1& f = abro();
+
+    // Picked from the combo: the row with the higher id.
+    f.manifiesto->setCurrentIndex(f.manifiesto->findText("UX10"));
+    EXPECT_EQ(f.RutTransportista->text(), "212222220019");
+    EXPECT_EQ(f.partida->text(), "BR GRU");
+    EXPECT_EQ(f.destino->text(), "UY MVD");
+
+    // Typed: a number without a stored carrier, or not stored at all, leaves the fields as they are.
+    for (const char* numero : {"UX11", "UX99"}) {
+        f.manifiesto->setEditText(numero);
+        EXPECT_EQ(f.RutTransportista->text(), "212222220019") << numero;
+        EXPECT_EQ(f.partida->text(), "BR GRU") << numero;
+    }
+    EXPECT_TRUE(mensajes.textos.empty());
+}
+
+TEST_F(Ventana, MarcarYDesmarcarTodas) {
+    TForm1& f = abro();
+    // On an empty list both do nothing.
+    f.ClickearTodos1->trigger();
+    f.DesclickearTodos1->trigger();
+    EXPECT_EQ(f.filas().rowCount(), 0);
+
+    f.leo_planilla(planilla_tres_guias());
+    auto marcadas = [&] {
+        int n = 0;
+        for (const auto& r : f.filas().filas().rows) n += r.checked;
+        return n;
+    };
+    f.DesclickearTodos1->trigger();
+    EXPECT_EQ(marcadas(), 0);
+    f.filas().marco(2, true);
+    f.ClickearTodos1->trigger();
+    EXPECT_EQ(marcadas(), 3);
+
+    // The menu pops up over the list.
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    emit f.lista->customContextMenuRequested(QPoint(20, 20));
+    EXPECT_TRUE(f.PopupMenu1->isVisible());
+    f.PopupMenu1->close();
+    EXPECT_TRUE(mensajes.textos.empty());
+}
+
+TEST_F(Ventana, UnaLecturaFallidaDejaLaListaComoEstaba) {
+    VentanaDePrueba& f = abro();
+    f.leo_planilla(planilla_tres_guias());
+    ASSERT_EQ(f.filas().rowCount(), 3);
+    f.filas().marco(0, false);
+
+    const std::string roto = dir.file("roto.xlsx");
+    std::ofstream(roto) << "PK\x03\x04 no es una planilla";
+    f.archivo = QString::fromStdString(roto);
+    f.SpeedButton1Click();
+    ASSERT_EQ(mensajes.textos.size(), 1u);
+    EXPECT_FALSE(mensajes.textos.front().empty());
+    EXPECT_EQ(f.filas().rowCount(), 3);
+    EXPECT_EQ(f.Guias().Count(), 3);
+    EXPECT_EQ(f.filas().index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(f.boton->isEnabled());
+    EXPECT_TRUE(f.SpeedButton1->isEnabled());
+    EXPECT_FALSE(f.ocupado());
+}
+
+TEST_F(Ventana, UnFalloDeLaBaseSeMuestraYLaImportacionPuedeRepetirse) {
+    VentanaDePrueba& f = abro();
+    f.leo_planilla(planilla_tres_guias());
+    lleno_campos("UX78", "M1", "US MIA", "UY MVD");
+    base.t().exec("alter table conoc_pagos rename to conoc_pagos_aparte");
+    f.botonClick();
+    ASSERT_EQ(mensajes.textos.size(), 1u);
+    EXPECT_NE(mensajes.textos.front().find("KQZ100"), std::string::npos) << mensajes.textos.front();
+    EXPECT_EQ(base.cuento("conocimientos"), 0);  // the failed guide is not stored at all
+    EXPECT_FALSE(f.barra->isHidden());
+    EXPECT_TRUE(f.boton->isEnabled());
+
+    // Once the database is back, pressing the button again stores every guide once.
+    base.t().exec("alter table conoc_pagos_aparte rename to conoc_pagos");
+    mensajes.textos.clear();
+    f.botonClick();
+    EXPECT_TRUE(mensajes.textos.empty());
+    EXPECT_EQ(base.cuento("manifiestos"), 1);
+    EXPECT_EQ(base.cuento("conocimientos"), 3);
+    EXPECT_FALSE(f.boton->isEnabled());
+}
+
+TEST_F(Ventana, NoEmpiezaOtraLecturaNiImportacionMientrasUnaCorre) {
+    VentanaDePrueba& f = abro();
+    f.archivo = QString::fromStdString(planilla_tres_guias());
+    lleno_campos("UX79", "M1", "US MIA", "UY MVD");
+    bool vista = false;
+    // Runs while the read lets the window's events through.
+    QTimer::singleShot(0, &f, [&] {
+        vista = true;
+        EXPECT_TRUE(f.ocupado());
+        EXPECT_FALSE(f.SpeedButton1->isEnabled());
+        EXPECT_FALSE(f.boton->isEnabled());
+        EXPECT_FALSE(f.barra->isHidden());
+        f.SpeedButton1Click();
+        f.botonClick();
+    });
+    f.SpeedButton1Click();
+    EXPECT_TRUE(vista);
+    EXPECT_EQ(f.pedidos, 1);
+    EXPECT_EQ(base.cuento("manifiestos"), 0);
+    EXPECT_EQ(f.filas().rowCount(), 3);
+    EXPECT_FALSE(f.ocupado());
+    EXPECT_TRUE(mensajes.textos.empty());
+}
+
+}  // namespace
+}  // namespace kalma::test
