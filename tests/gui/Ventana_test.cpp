@@ -1,6 +1,8 @@
 // The main window driven as a user would, on a provisioned SQLite courier database.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
@@ -179,7 +181,7 @@ TEST_F(Ventana, LeeLaPlanillaEImportaLasGuiasMarcadas) {
     EXPECT_EQ(base.t().rows("select numero_manif, tipo_manif, fecha, transportista, partida, destino, recinto "
                             "from manifiestos"),
               std::vector<std::string>{"UX77|1|" + hoy + "|211111110018|US MIA|UY MVD|2081"});
-    EXPECT_EQ(base.t().rows("select c.numero, c.master, c.nombrecons, c.bultos from conocimientos c "
+    EXPECT_EQ(base.t().rows("select c.numero, c.master, c.nombrecons, cast(c.bultos as integer) from conocimientos c "
                             "join manifiestos m on m.id = c.manifiesto order by c.numero"),
               (std::vector<std::string>{"KQZ100|MAWB-1|Luis Gómez|2", "KQZ300|MAWB-1|José|1"}));
     EXPECT_EQ(base.cuento("conoc_pagos"), 1);  // KQZ100's one payment; KQZ200's was not stored
