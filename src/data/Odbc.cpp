@@ -183,12 +183,21 @@ void Connection::beginTransaction() {
 }
 
 void Connection::commitTransaction() {
-    if (sqlite_) {
-        run("COMMIT");
-        return;
+    // A commit that fails (a deferred constraint, say) must not leave the transaction open: the work
+    // is rolled back and the connection is back in its everyday mode before the error goes up.
+    try {
+        if (sqlite_) run("COMMIT");
+        else commit();
+    } catch (...) {
+        try {
+            if (sqlite_) run("ROLLBACK");
+            else rollback();
+        } catch (...) {
+        }
+        if (!sqlite_) setAutocommit(true);
+        throw;
     }
-    commit();
-    setAutocommit(true);
+    if (!sqlite_) setAutocommit(true);
 }
 
 void Connection::rollbackTransaction() {

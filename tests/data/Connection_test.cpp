@@ -147,6 +147,27 @@ TEST_P(ConnectEngines, RollbackUndoesAndCommitKeeps) {
     EXPECT_EQ(t.scalar("select count(*) from T"), "1");
 }
 
+TEST_P(ConnectEngines, AFailedCommitRollsBackAndLeavesTheConnectionInEverydayMode) {
+    TestDatabase t(GetParam());
+    if (GetParam() == Engine::SQLite) t.exec("pragma foreign_keys=on");
+    t.exec("create table PADRE (id integer primary key)");
+    t.exec("create table HIJO (ref integer references PADRE(id) deferrable initially deferred)");
+    DBConn& db = t.conn();
+    db.BeginTransaction();
+    t.exec("insert into HIJO (ref) values (1)");
+    EXPECT_THROW(db.EndTransaction(), DatabaseError);
+    EXPECT_FALSE(db.InTransaction());
+    // Work after the failure commits on its own, and nothing of the failed transaction stayed.
+    t.exec("insert into PADRE (id) values (5)");
+    DBConn other;
+    ASSERT_TRUE(other.Connect(t.parameters()));
+    TImpQuery q(&other);
+    q.SQL().Add("select (select count(*) from PADRE) as p, (select count(*) from HIJO) as h");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("p").AsInteger(), 1);
+    EXPECT_EQ(q.FieldByName("h").AsInteger(), 0);
+}
+
 TEST_P(ConnectEngines, BeginTransactionOnOtherKindsDoesNothing) {
     TestDatabase t(GetParam());
     DBConn db;
