@@ -1,0 +1,306 @@
+#include "catalogs/TipoEnvio.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "data/DatabaseError.h"
+#include "data/TImpQuery.h"
+#include "services/Errors.h"
+#include "services/Utilidades.h"
+
+namespace kalma {
+
+namespace {
+
+constexpr const char* kNoDeterminado = "NO DETERMINADO";
+
+std::string yyyymmdd(TDateTime f) {
+    return FormatDateTime("yyyyMMdd", f);
+}
+
+// The number the database compares with: the literal written into the statement, read back.
+double comoLiteral(double v) {
+    const std::string s = TImpQuery::FloatToStr(v);
+    double r = 0;
+    std::from_chars(s.data(), s.data() + s.size(), r);
+    return r;
+}
+
+bool esNumerica(TFieldType t) {
+    switch (t) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD:
+        case ftLargeint:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+T_tipo_envio::T_tipo_envio(DBConn* db, CambioMonedas* cambio)
+    : cons(std::make_unique<TImpQuery>(db, true)), cambio_(cambio) {
+    verifico_pesos();
+}
+
+T_tipo_envio::~T_tipo_envio() = default;
+
+void T_tipo_envio::verifico_pesos() {
+    try {
+        abro({"select minpeso from TIPO_ENVIOS", "where codigo=1"});
+        cons->Close();
+        return;
+    } catch (const DatabaseError&) {
+    }
+    cons->Close();
+    auto ejecuto = [this](const std::string& sql) {
+        try {
+            cons->SQL().Clear();
+            cons->SQL().Add(sql);
+            cons->ExecSQL();
+            cons->Close();
+            return true;
+        } catch (const DatabaseError&) {
+            cons->Close();
+            return false;
+        }
+    };
+    // The ranges are set only on a column just added: a probe that failed for another reason (a busy
+    // database) must not overwrite ranges the broker has set.
+    const bool minpeso = ejecuto("alter table TIPO_ENVIOS add minpeso float");
+    const bool maxpeso = ejecuto("alter table TIPO_ENVIOS add maxpeso float");
+    if (maxpeso) ejecuto("update TIPO_ENVIOS set maxpeso=999999");
+    if (minpeso) ejecuto("update TIPO_ENVIOS set minpeso=0");
+    if (maxpeso) ejecuto("update TIPO_ENVIOS set maxpeso=20 where codigo=11");
+}
+
+bool T_tipo_envio::abro(const std::vector<std::string>& lineas) {
+    cons->Close();
+    cons->SQL().Clear();
+    for (const auto& l : lineas) cons->SQL().Add(l);
+    cons->Open();
+    return !cons->Eof();
+}
+
+void T_tipo_envio::cargo_combo(ComboModel& combo, int tipo, TDateTime fecha) {
+    combo.clear();
+    const std::string d = cons->StrQuoted(yyyymmdd(fecha));
+    std::vector<std::string> l{"select * from TIPO_ENVIOS", "where desde <=" + d, "and hasta >= " + d};
+    if (tipo != -1) l.push_back("and tipo=" + std::to_string(tipo));
+    l.push_back("order by codigo");
+    for (abro(l); !cons->Eof(); cons->Next())
+        agrego_item(combo, cons->FieldByName("texto").AsString(), cons->FieldByName("codigo").AsInteger());
+    cons->Close();
+}
+
+std::string T_tipo_envio::doy_nombre(int cod) {
+    if (!abro({"select * from TIPO_ENVIOS", "where codigo=" + std::to_string(cod)})) return kNoDeterminado;
+    return cons->FieldByName("texto").AsString();
+}
+
+std::string T_tipo_envio::doyNombrePorLetra(const std::string& letra) {
+    if (!abro({"select * from TIPO_ENVIOS", "where codigoDna = " + cons->StrQuoted(letra)}))
+        return kNoDeterminado;
+    return cons->FieldByName("texto").AsString();
+}
+
+std::string T_tipo_envio::doy_codigo_dna(int Cod) {
+    if (!abro({"Select codigoDNA From TIPO_ENVIOS Where codigo=" + std::to_string(Cod)})) return {};
+    return cons->FieldByName("codigoDNA").AsString();
+}
+
+std::string T_tipo_envio::doyLetraPorCodigo(int codigo) {
+    if (!abro({"select codigoDNA from TIPO_ENVIOS", "where codigo = " + std::to_string(codigo)})) return {};
+    return cons->FieldByName("codigoDNA").AsString();
+}
+
+bool T_tipo_envio::declara_importe(int Cod) {
+    if (!abro({"Select Maximo From TIPO_ENVIOS Where codigo=" + std::to_string(Cod)})) return true;
+    return cons->FieldByName("maximo").AsFloat() > 0;
+}
+
+bool T_tipo_envio::declara_partidas(int Cod) {
+    if (!abro({"Select * From TIPO_ENVIOS Where codigo=" + std::to_string(Cod)})) return true;
+    return cons->FieldByName("codigoDNA").AsString() == "B";
+}
+
+int T_tipo_envio::doy_codigo(const std::string& nombre, int tipo) {
+    if (!abro({"select * from TIPO_ENVIOS", "where texto=" + cons->StrQuoted(nombre),
+               "and tipo=" + std::to_string(tipo)}))
+        return -1;
+    return cons->FieldByName("codigo").AsInteger();
+}
+
+int T_tipo_envio::doyCodigoPorLetra(const std::string& nombre) {
+    if (cache_)
+        if (auto it = letras_.find(nombre); it != letras_.end()) return it->second;
+    const int r = doyCodigoPorLetraFecha(nombre, 0);
+    if (cache_) letras_.emplace(nombre, r);
+    return r;
+}
+
+int T_tipo_envio::doyCodigoPorLetraFecha(const std::string& nombre, TDateTime f) {
+    std::vector<std::string> l{"select codigo from TIPO_ENVIOS",
+                               "where codigoDNA=" + cons->StrQuoted(nombre)};
+    if (f > 0) {
+        const std::string d = cons->StrQuoted(yyyymmdd(f));
+        l.push_back("and desde <= " + d);
+        l.push_back("and hasta >= " + d);
+    }
+    return abro(l) ? cons->FieldByName("codigo").AsInteger() : -1;
+}
+
+int T_tipo_envio::tipo_envio(double valor, int tipo, double Peso, TDateTime fecha) {
+    const std::string d = yyyymmdd(fecha);
+    // Values the statement could not even write are left to the database to refuse.
+    if (!cache_ || !std::isfinite(valor) || !std::isfinite(Peso)) return tipo_envio_sql(valor, tipo, Peso, d);
+    const Candidatos* c = candidatos(tipo, d);
+    if (!c) return tipo_envio_sql(valor, tipo, Peso, d);
+    const double v = comoLiteral(valor), p = comoLiteral(Peso);
+    for (const Candidato& t : *c) {
+        if (!(t.minimo <= v && t.maximo >= v)) continue;
+        if (Peso > 0 && (t.nulosPeso || !(t.minpeso < p && t.maxpeso >= p))) continue;
+        return t.codigo;
+    }
+    return -1;
+}
+
+int T_tipo_envio::tipo_envio_sql(double valor, int tipo, double Peso, const std::string& d) {
+    const std::string v = TImpQuery::FloatToStr(valor), qd = cons->StrQuoted(d);
+    std::vector<std::string> l{"select * from TIPO_ENVIOS",
+                               "where tipo=" + std::to_string(tipo),
+                               "and minimo<=" + v,
+                               "and maximo>=" + v,
+                               "and maximo<>0",
+                               "and desde<=" + qd,
+                               "and hasta>=" + qd};
+    if (Peso > 0) {
+        const std::string p = TImpQuery::FloatToStr(Peso);
+        l.push_back("and minpeso<" + p);
+        l.push_back("and maxpeso>=" + p);
+    }
+    l.push_back("order by maximo, codigo");
+    return abro(l) ? cons->FieldByName("codigo").AsInteger() : -1;
+}
+
+// The date and direction conditions stay with the database, which compares desde and hasta with the
+// quoted date as it does in the full statement, whatever their column type; the value and weight
+// conditions are numeric and are tested in memory in the same order.
+const T_tipo_envio::Candidatos* T_tipo_envio::candidatos(int tipo, const std::string& d) {
+    const auto clave = std::make_pair(tipo, d);
+    if (auto it = tipos_.find(clave); it != tipos_.end()) return it->second.get();
+    const std::string qd = cons->StrQuoted(d);
+    try {
+        abro({"select codigo, minimo, maximo, minpeso, maxpeso from TIPO_ENVIOS",
+              "where tipo=" + std::to_string(tipo), "and maximo<>0", "and desde<=" + qd, "and hasta>=" + qd,
+              "order by maximo, codigo"});
+    } catch (const DatabaseError&) {
+        cons->Close();
+        return nullptr;  // the full statement answers, or reports the fault, on its own
+    }
+    std::unique_ptr<Candidatos> c;
+    bool numericas = true;
+    for (const auto& f : cons->FieldDefs()) numericas = numericas && esNumerica(f.DataType);
+    if (numericas) {
+        c = std::make_unique<Candidatos>();
+        for (; !cons->Eof(); cons->Next()) {
+            const TField minimo = cons->FieldByName("minimo"), maximo = cons->FieldByName("maximo");
+            if (minimo.IsNull() || maximo.IsNull()) continue;
+            const TField minpeso = cons->FieldByName("minpeso"), maxpeso = cons->FieldByName("maxpeso");
+            Candidato t;
+            t.codigo = cons->FieldByName("codigo").AsInteger();
+            t.minimo = minimo.AsFloat();
+            t.maximo = maximo.AsFloat();
+            t.minpeso = minpeso.AsFloat();
+            t.maxpeso = maxpeso.AsFloat();
+            t.nulosPeso = minpeso.IsNull() || maxpeso.IsNull();
+            c->push_back(t);
+        }
+    }
+    cons->Close();
+    return tipos_.emplace(clave, std::move(c)).first->second.get();
+}
+
+bool T_tipo_envio::valor_en_rango(double dolares, int tipoenvio, int tipo) {
+    const std::string v = TImpQuery::FloatToStr(dolares);
+    return abro({"select * from TIPO_ENVIOS", "where tipo=" + std::to_string(tipo),
+                 "and codigo=" + std::to_string(tipoenvio), "and minimo<=" + v, "and maximo>=" + v,
+                 "and maximo<>0"});
+}
+
+bool T_tipo_envio::es_codigo_valido(int tipoenvio, int moneda, double ValorFOB, int tipo, double& Dolares) {
+    if ((tipoenvio == 1 && tipo == 0) || (tipoenvio == 5 && tipo == 1)) return true;
+    double dolares = ValorFOB;
+    if (moneda != 840) {
+        if (!cambio_) throw UsageError("No hay cotizaciones de monedas para convertir el valor a dólares");
+        const std::string nombre = cambio_->doy_nombre(moneda);
+        double cotizacion = cambio_->doy_valor(Date(), nombre);
+        if (cotizacion == 0) cotizacion = cambio_->doy_ultimo_valor(nombre);
+        if (cotizacion > 0) {
+            // Euro and pound sterling rates are kept as units per dollar.
+            if (moneda == 902 || moneda == 826) cotizacion = 1 / cotizacion;
+            dolares = ValorFOB / cotizacion;
+        } else {
+            dolares = 0;
+        }
+    }
+    Dolares = dolares;
+    return dolares >= 0 && valor_en_rango(dolares, tipoenvio, tipo);
+}
+
+void T_tipo_envio::cargo_listview_config(ListModel& lista, int tipo) {
+    for (abro({"select * from TIPO_ENVIOS", "where tipo=" + std::to_string(tipo), "order by maximo"});
+         !cons->Eof(); cons->Next()) {
+        ListRow& r = lista.add();
+        r.checked = cons->FieldByName("aplica_cliente").AsInteger() == 1;
+        r.caption = cons->FieldByName("texto").AsString();
+        r.imageIndex = cons->FieldByName("codigo").AsInteger();
+    }
+    cons->Close();
+}
+
+void T_tipo_envio::salvo_listview_config(const ListModel& lista, int) {
+    for (const ListRow& r : lista.rows) {
+        cons->Close();
+        cons->SQL().Clear();
+        cons->SQL().Add("update TIPO_ENVIOS");
+        cons->SQL().Add(r.checked ? "set aplica_cliente=1" : "set aplica_cliente=0");
+        cons->SQL().Add("where codigo=" + std::to_string(r.imageIndex));
+        cons->ExecSQL();
+    }
+    cons->Close();
+}
+
+bool T_tipo_envio::cambiar_por_cliente_def(const std::string& codigo, int tipo) {
+    if (!abro({"select * from TIPO_ENVIOS", "where tipo=" + std::to_string(tipo),
+               "and codigodna=" + cons->StrQuoted(codigo)}))
+        return false;
+    return cons->FieldByName("aplica_cliente").AsInteger() == 1;
+}
+
+void T_tipo_envio::listoCodigoDescripcion(ListModel& lista) {
+    for (abro({"select distinct codigoDna, texto from TIPO_ENVIOS", "order by texto"}); !cons->Eof();
+         cons->Next()) {
+        ListRow& r = lista.add();
+        r.caption = cons->FieldByName("codigoDna").AsString();
+        r.subItems.push_back(cons->FieldByName("texto").AsString());
+    }
+    cons->Close();
+}
+
+void T_tipo_envio::olvido_cache() {
+    letras_.clear();
+    tipos_.clear();
+}
+
+void T_tipo_envio::seteo_cache(bool usar) {
+    cache_ = usar;
+    olvido_cache();
+}
+
+}  // namespace kalma
