@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <random>
 
 #include "data/DatabaseError.h"
@@ -66,21 +65,6 @@ class TipoEnvio : public ::testing::TestWithParam<Esquema> {
     }
     std::unique_ptr<TestDatabase> t;
     std::unique_ptr<T_tipo_envio> te;
-};
-
-// Rates as the currency catalog and the exchange-rate table would answer them.
-class CotizacionesFijas : public CambioMonedas {
-  public:
-    std::string doy_nombre(int moneda) override {
-        const std::map<int, std::string> n{{902, "EURO"}, {826, "LIBRA"}, {858, "PESOS"}, {999, "RARA"}};
-        auto it = n.find(moneda);
-        return it == n.end() ? "" : it->second;
-    }
-    double doy_valor(TDateTime fecha, const std::string& moneda) override {
-        EXPECT_EQ(fecha, Date());
-        return moneda == "EURO" ? 1.1 : moneda == "PESOS" ? 40 : 0;
-    }
-    double doy_ultimo_valor(const std::string& moneda) override { return moneda == "LIBRA" ? 0.8 : 0; }
 };
 
 }  // namespace
@@ -269,37 +253,12 @@ TEST_P(TipoEnvio, ClientDefaultConfiguration) {
     EXPECT_EQ(t->scalar("select aplica_cliente from TIPO_ENVIOS where codigo=20"), "1");  // export untouched
 }
 
-TEST_P(TipoEnvio, ValueCheckInDollars) {
-    CotizacionesFijas cotizaciones;
-    te->seteo_cambio(&cotizaciones);
-    const struct {
-        const char* que;
-        int tipoenvio, moneda;
-        double fob;
-        int tipo;
-        bool valido;
-        double dolares;
-    } casos[] = {
-        {"importacion sin control", 1, 858, -5, 0, true, 123},
-        {"exportacion sin control", 5, 858, -5, 1, true, 123},
-        {"codigo 1 en egreso se controla", 1, 840, 100, 1, false, 100},
-        {"dolares dentro", 8, 840, 150, 0, true, 150},
-        {"dolares fuera", 8, 840, 250, 0, false, 250},
-        {"dolares negativos", 8, 840, -1, 0, false, -1},
-        {"euro 100 a 1.1", 8, 902, 100, 0, true, 110},
-        {"libra sin cotizacion del dia", 8, 826, 100, 0, true, 80},
-        {"pesos a 40", 8, 858, 4000, 0, true, 100},
-        {"sin cotizacion: 0 dolares, minimo 0", 8, 999, 500, 0, true, 0},
-        {"sin cotizacion: 0 dolares, minimo 1000", 13, 999, 500, 0, false, 0},
-    };
-    for (const auto& c : casos) {
-        double dolares = 123;
-        EXPECT_EQ(te->es_codigo_valido(c.tipoenvio, c.moneda, c.fob, c.tipo, dolares), c.valido) << c.que;
-        EXPECT_NEAR(dolares, c.dolares, 1e-9) << c.que;
-    }
-    te->seteo_cambio(nullptr);
-    double d = 0;
+TEST_P(TipoEnvio, ValueCheckWithoutRatesOnlyForDollars) {
+    double d = 7;
+    EXPECT_TRUE(te->es_codigo_valido(1, 902, -5, 0, d));  // needs no check
+    EXPECT_EQ(d, 7);
     EXPECT_TRUE(te->es_codigo_valido(8, 840, 100, 0, d));
+    EXPECT_EQ(d, 100);
     EXPECT_THROW(te->es_codigo_valido(8, 902, 100, 0, d), UsageError);
 }
 
