@@ -16,7 +16,7 @@ TextRef SheetCells::addText(std::string_view text) {
         throw WorkbookError("La planilla tiene demasiado texto para leerla (más de " +
                             std::to_string(limits_.maxTextBytes >> 20) + " MB).");
     TextRef ref{static_cast<std::uint32_t>(arena_.size()), static_cast<std::uint32_t>(text.size())};
-    arena_.append(text);
+    arena_.insert(arena_.end(), text.begin(), text.end());
     return ref;
 }
 
@@ -37,13 +37,18 @@ void SheetCells::put(int row, int column, TextRef text) {
     lastColumn_ = std::max(lastColumn_, column);
 }
 
+void SheetCells::reserve(std::uint64_t cells, std::uint64_t textBytes) {
+    entries_.reserve(static_cast<std::size_t>(std::min(cells, limits_.maxCells)));
+    arena_.reserve(static_cast<std::size_t>(std::min(textBytes, limits_.maxTextBytes)));
+}
+
 void SheetCells::finish() {
     if (!sorted_) {
         // Writers keep cells in order; when one does not, the later of two cells at one place wins.
         std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
         });
-        std::vector<Entry> unique;
+        std::vector<Entry, HugePageAllocator<Entry>> unique;
         unique.reserve(entries_.size());
         for (const Entry& e : entries_) {
             if (!unique.empty() && unique.back().row == e.row && unique.back().column == e.column)
@@ -54,7 +59,6 @@ void SheetCells::finish() {
         entries_.swap(unique);
         sorted_ = true;
     }
-    entries_.shrink_to_fit();
     rowStart_.assign(static_cast<std::size_t>(lastRow_) + 2, 0);
     std::size_t i = 0;
     for (int r = 0; r <= lastRow_ + 1; ++r) {
@@ -69,7 +73,7 @@ std::string_view SheetCells::cellView(int row, int column) const {
     auto last = entries_.begin() + rowStart_[row + 1];
     auto it = std::lower_bound(first, last, column, [](const Entry& e, int c) { return e.column < c; });
     if (it == last || it->column != column) return {};
-    return std::string_view(arena_).substr(it->text.offset, it->text.size);
+    return std::string_view(arena_.data() + it->text.offset, it->text.size);
 }
 
 }  // namespace kalma

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "workbook/HugePageAllocator.h"
 #include "workbook/Workbook.h"
 
 namespace kalma {
@@ -26,6 +27,8 @@ class SheetCells final : public Workbook {
     void put(int row, int column, std::string_view text) {
         if (!text.empty()) put(row, column, addText(text));
     }
+    // Room for the expected number of cells and text bytes (a hint; capped by the limits).
+    void reserve(std::uint64_t cells, std::uint64_t textBytes);
     // Sorts the cells and builds the row index; call once after the last put.
     void finish();
 
@@ -43,8 +46,8 @@ class SheetCells final : public Workbook {
         TextRef text;
     };
     WorkbookLimits limits_;
-    std::string arena_;
-    std::vector<Entry> entries_;
+    std::vector<char, HugePageAllocator<char>> arena_;
+    std::vector<Entry, HugePageAllocator<Entry>> entries_;
     std::vector<std::uint32_t> rowStart_;  // rowStart_[r] = first entry of row r or later; size lastRow_ + 2
     bool sorted_ = true;
     int lastRow_ = 0;

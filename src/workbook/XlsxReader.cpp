@@ -151,6 +151,7 @@ struct SheetContext {
     const std::vector<TextRef>& strings;
     const std::vector<bool>& dateStyles;
     bool date1904;
+    std::string value, inlineText, text;  // reused from cell to cell
 };
 
 // Reads one <c> element whose start tag was just read, and stores its text.
@@ -158,7 +159,9 @@ void readCell(XmlScanner& x, SheetContext& ctx, int row, int column) {
     const CellType type = cellType(x.attribute("t"));
     const int style = parseInt(x.attribute("s"));
     if (x.selfClosing()) return;
-    std::string value, inlineText;
+    std::string& value = ctx.value;
+    std::string& inlineText = ctx.inlineText;
+    value.clear();
     bool hasInline = false;
     for (bool open = true; open;) {
         switch (x.next()) {
@@ -182,7 +185,8 @@ void readCell(XmlScanner& x, SheetContext& ctx, int row, int column) {
                     "La planilla tiene XML mal formado: el documento termina antes de tiempo.");
         }
     }
-    std::string text;
+    std::string& text = ctx.text;
+    text.clear();
     switch (type) {
         case CellType::SharedString: {
             const int index = parseInt(value);
@@ -264,13 +268,18 @@ void readXlsx(ZipArchive& zip, SheetCells& cells) {
     const XlsxLayout layout = readXlsxLayout(zip);
     std::vector<bool> dateStyles;
     if (!layout.stylesPart.empty()) dateStyles = readDateStyles(zip.readEntry(layout.stylesPart));
+    // Sheets of spreadsheet programs take some 35 bytes of XML per cell; shared strings about half their XML.
+    const std::uint64_t sheetSize = zip.declaredSize(layout.sheetPart);
+    const std::uint64_t stringsSize =
+        layout.sharedStringsPart.empty() ? 0 : zip.declaredSize(layout.sharedStringsPart);
+    cells.reserve(sheetSize / 32, stringsSize / 2 + sheetSize / 64);
     std::vector<TextRef> strings;
     if (!layout.sharedStringsPart.empty()) {
         auto source = zip.openEntry(layout.sharedStringsPart);
         strings = readSharedStrings(*source, cells);
     }
     auto source = zip.openEntry(layout.sheetPart);
-    SheetContext ctx{cells, strings, dateStyles, layout.date1904};
+    SheetContext ctx{cells, strings, dateStyles, layout.date1904, {}, {}, {}};
     readSheet(*source, ctx);
 }
 

@@ -157,6 +157,7 @@ XmlScanner::Token XmlScanner::readTag() {
     while (end_ - pos_ < 9 && fill(pos_)) {
     }
     const std::string_view head(buf_.data() + pos_, std::min<std::size_t>(9, end_ - pos_));
+    if (head.size() > 1 && head[1] != '?' && head[1] != '!') return readElementTag();
     auto findFrom = [this](std::size_t offset, std::string_view pattern) -> std::size_t {
         // Answers the offset from pos_ of pattern, reading more as needed.
         for (;;) {
@@ -186,6 +187,10 @@ XmlScanner::Token XmlScanner::readTag() {
         throw WorkbookError(
             "La planilla trae una declaración de tipo de documento (DTD) o de entidades, que no se admite "
             "por seguridad.");
+    return readElementTag();
+}
+
+XmlScanner::Token XmlScanner::readElementTag() {
     // An ordinary tag: find its '>' outside quoted attribute values.
     std::size_t i = 1;
     char quote = 0;

@@ -38,6 +38,7 @@ class XmlScanner {
     };
     bool fill(std::size_t from);  // keeps buf_[from..] and reads more; false at the end
     Token readTag();
+    Token readElementTag();
     void parseAttributes(std::string_view inside);
     [[noreturn]] void fail(const std::string& why) const;
 

@@ -138,6 +138,13 @@ bool ZipArchive::contains(const std::string& name) const {
     return zip_name_locate(h_->archive, name.c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
+std::uint64_t ZipArchive::declaredSize(const std::string& name) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(h_->archive, name.c_str(), ZIP_FL_NOCASE, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return 0;
+    return st.size;
+}
+
 std::unique_ptr<ByteSource> ZipArchive::openEntry(const std::string& name) {
     const zip_int64_t index = zip_name_locate(h_->archive, name.c_str(), ZIP_FL_NOCASE);
     if (index < 0) throwBroken("falta la parte \"" + name + "\"");

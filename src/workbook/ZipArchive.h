@@ -23,6 +23,8 @@ class ZipArchive {
     ~ZipArchive();
 
     bool contains(const std::string& name) const;
+    // The inflated size the archive declares for an entry (0 if unknown): a hint, never a bound.
+    std::uint64_t declaredSize(const std::string& name) const;
     // A stream over the inflated entry; throws WorkbookError when it is missing, damaged or inflates past
     // the limits (counted while inflating: the sizes the archive declares are not trusted).
     std::unique_ptr<ByteSource> openEntry(const std::string& name);

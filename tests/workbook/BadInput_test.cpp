@@ -98,6 +98,9 @@ TEST(BadInput, EachGetsAClearSpanishMessage) {
         {"broken-xls",
          [] { return writeBytes("brokenxls", fixture::compoundFile({"Workbook"})); },
          {"(.xls) está dañado"}},
+        {"xls-that-makes-freexl-read-past-its-buffer",
+         [] { return std::string(KALMA_TEST_DATA_DIR) + "/damaged/freexl-overread.xls"; },
+         {"(.xls) está dañado"}},
         {"no-sheet",
          [&] {
              return writeZipFile("nosheet", withEntry(package, "xl/workbook.xml",
