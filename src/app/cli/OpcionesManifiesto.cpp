@@ -1,0 +1,48 @@
+#include "app/cli/OpcionesManifiesto.h"
+
+#include <cstdio>
+#include <regex>
+
+#include "services/Errors.h"
+
+namespace kalma::cli {
+
+int tipo_de_manifiesto(const QString& texto) {
+    const QString t = texto.toLower();
+    if (t == "ingreso") return 0;
+    if (t == "egreso") return 1;
+    throw UsageError("Tipo de manifiesto desconocido: " + texto.toStdString() + " (ingreso o egreso)");
+}
+
+TDateTime fecha_de_manifiesto(const std::string& texto) {
+    static const std::regex forma(R"((\d{4})-(\d{2})-(\d{2}))");
+    std::smatch m;
+    TDateTime f = 0;
+    if (!std::regex_match(texto, m, forma) || !TryEncodeDate(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), f))
+        throw UsageError("Fecha invalida: " + texto + " (se espera AAAA-MM-DD)");
+    return f;
+}
+
+std::string json_texto(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace kalma::cli

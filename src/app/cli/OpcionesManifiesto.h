@@ -1,0 +1,17 @@
+#pragma once
+// Reading the manifest options of the command line (--tipo, --fecha) and writing JSON texts.
+#include <QString>
+#include <string>
+
+#include "services/DateTime.h"
+
+namespace kalma::cli {
+
+// "ingreso" 0, "egreso" 1 (any case); UsageError otherwise.
+int tipo_de_manifiesto(const QString& texto);
+// AAAA-MM-DD; UsageError when it is not a valid date.
+TDateTime fecha_de_manifiesto(const std::string& texto);
+// The text as a JSON string literal, quotes included.
+std::string json_texto(const std::string& s);
+
+}  // namespace kalma::cli
