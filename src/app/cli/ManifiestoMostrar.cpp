@@ -34,13 +34,14 @@ std::string numero(double v, int decimales) {
 }
 
 void muestro(const ManifiestoGuardado& m) {
-    const std::string f = m.fecha.size() == 8 ? m.fecha.substr(6, 2) + "/" + m.fecha.substr(4, 2) + "/" +
-                                                    m.fecha.substr(0, 4)
-                                              : m.fecha;
+    const std::string f = m.fecha.size() == 8
+                              ? m.fecha.substr(6, 2) + "/" + m.fecha.substr(4, 2) + "/" + m.fecha.substr(0, 4)
+                              : m.fecha;
     std::cout << "Manifiesto " << m.numero << " (id " << m.id << ") " << (m.tipo == 1 ? "EGRESO" : "INGRESO")
-              << " del " << f << "  transportista " << m.transportista << "  " << m.partida << " -> " << m.destino
-              << "\n";
-    std::cout << ancho("Conocimiento", 16) << ancho("Consignatario", 28) << "   Peso kg      Valor  Tipo de envio\n";
+              << " del " << f << "  transportista " << m.transportista << "  " << m.partida << " -> "
+              << m.destino << "\n";
+    std::cout << ancho("Conocimiento", 16) << ancho("Consignatario", 28)
+              << "   Peso kg      Valor  Tipo de envio\n";
     double peso = 0, valor = 0;
     for (const auto& c : m.conocimientos) {
         std::cout << ancho(c.numero, 16) << ancho(c.consignatario, 28) << numero(c.peso, 3) << " "
@@ -49,8 +50,8 @@ void muestro(const ManifiestoGuardado& m) {
         peso += c.peso;
         valor += c.valor;
     }
-    std::cout << ancho(std::to_string(m.conocimientos.size()) + " conocimientos", 44) << numero(peso, 3) << " "
-              << numero(valor, 2) << "\n";
+    std::cout << ancho(std::to_string(m.conocimientos.size()) + " conocimientos", 44) << numero(peso, 3)
+              << " " << numero(valor, 2) << "\n";
 }
 
 int mostrar(const QStringList& args) {

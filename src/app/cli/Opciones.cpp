@@ -7,7 +7,8 @@
 namespace kalma::cli {
 
 void agrego_opcion_alias(QCommandLineParser& parser) {
-    parser.addOption(QCommandLineOption("alias", "Fuente de datos ODBC de la base Courier (DBCOURIER).", "NOMBRE"));
+    parser.addOption(
+        QCommandLineOption("alias", "Fuente de datos ODBC de la base Courier (DBCOURIER).", "NOMBRE"));
 }
 
 QStringList sin_alias_barra(const QStringList& args) {

@@ -18,7 +18,8 @@ TDateTime fecha_de_manifiesto(const std::string& texto) {
     static const std::regex forma(R"((\d{4})-(\d{2})-(\d{2}))");
     std::smatch m;
     TDateTime f = 0;
-    if (!std::regex_match(texto, m, forma) || !TryEncodeDate(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), f))
+    if (!std::regex_match(texto, m, forma) ||
+        !TryEncodeDate(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), f))
         throw UsageError("Fecha invalida: " + texto + " (se espera AAAA-MM-DD)");
     return f;
 }
@@ -27,11 +28,21 @@ std::string json_texto(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];

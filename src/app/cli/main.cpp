@@ -20,7 +20,8 @@ namespace {
 void ayuda() {
     std::cout << "Uso: kalma [--version] [--help] COMANDO [opciones]\n\nComandos:\n";
     auto lista = comandos();
-    std::sort(lista.begin(), lista.end(), [](const Comando& a, const Comando& b) { return a.nombre < b.nombre; });
+    std::sort(lista.begin(), lista.end(),
+              [](const Comando& a, const Comando& b) { return a.nombre < b.nombre; });
     for (const auto& c : lista)
         std::cout << "  " << c.nombre << std::string(c.nombre.size() < 20 ? 20 - c.nombre.size() : 1, ' ')
                   << c.descripcion << "\n";

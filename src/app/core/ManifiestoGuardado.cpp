@@ -19,7 +19,8 @@ std::map<int, std::string> tipos_envio(TImpQuery& q) {
     std::map<int, std::string> out;
     try {
         abro(q, {"select codigo, texto from TIPO_ENVIOS"});
-        for (; !q.Eof(); q.Next()) out[q.FieldByName("codigo").AsInteger()] = q.FieldByName("texto").AsString();
+        for (; !q.Eof(); q.Next())
+            out[q.FieldByName("codigo").AsInteger()] = q.FieldByName("texto").AsString();
     } catch (const DatabaseError&) {
     }
     q.Close();
@@ -63,9 +64,13 @@ std::optional<ManifiestoGuardado> cargo_manifiesto_guardado(TImpQuery& q, int id
     abro(q, {"select id, numero, nombrecons, pesobruto, valorfob, tipoenvio from conocimientos",
              "where manifiesto=" + id, "order by id"});
     for (; !q.Eof(); q.Next())
-        m.conocimientos.push_back({q.FieldByName("id").AsInteger(), q.FieldByName("numero").AsString(),
-                                   q.FieldByName("nombrecons").AsString(), q.FieldByName("pesobruto").AsFloat(),
-                                   q.FieldByName("valorfob").AsFloat(), q.FieldByName("tipoenvio").AsInteger(), {}});
+        m.conocimientos.push_back({q.FieldByName("id").AsInteger(),
+                                   q.FieldByName("numero").AsString(),
+                                   q.FieldByName("nombrecons").AsString(),
+                                   q.FieldByName("pesobruto").AsFloat(),
+                                   q.FieldByName("valorfob").AsFloat(),
+                                   q.FieldByName("tipoenvio").AsInteger(),
+                                   {}});
     q.Close();
     const auto nombres = tipos_envio(q);
     for (auto& c : m.conocimientos)
