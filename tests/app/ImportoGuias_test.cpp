@@ -14,7 +14,7 @@
 #include "data/TImpQuery.h"
 #include "services/Models.h"
 #include "support/GuiasDePrueba.h"
-#include "support/TablasImportacion.h"
+#include "support/Provision.h"
 #include "support/TestDatabase.h"
 
 namespace kalma {
@@ -27,7 +27,7 @@ class Importacion : public ::testing::TestWithParam<Engine> {
   protected:
     void SetUp() override {
         t = std::make_unique<TestDatabase>(GetParam());
-        test::creo_tablas_importacion(*t);
+        test::provisiono(*t);
         cons = std::make_unique<TImpQuery>(&t->conn(), true);
     }
     ResultadoImportacion importo(TGuias& guias, const CamposManifiesto& campos = test::campos_de_prueba()) {
@@ -248,7 +248,7 @@ class ImportacionConFalla : public ::testing::TestWithParam<std::tuple<Engine, F
   protected:
     void SetUp() override {
         t = std::make_unique<TestDatabase>(std::get<0>(GetParam()));
-        test::creo_tablas_importacion(*t);
+        test::provisiono(*t);
         cons = std::make_unique<TImpQuery>(&t->conn(), true);
     }
     void creo_falla() {
@@ -303,7 +303,7 @@ TEST_P(ImportacionConFalla, LaGuiaQueFallaNoQuedaYUnaSegundaCorridaCompleta) {
     std::vector<std::string> limpio;
     {
         TestDatabase otra(std::get<0>(GetParam()));
-        test::creo_tablas_importacion(otra);
+        test::provisiono(otra);
         TImpQuery q(&otra.conn(), true);
         TGuias guias;
         test::guias_de_prueba(guias, true);
@@ -362,7 +362,7 @@ TEST_P(ImportacionConFalla, UnaReescrituraFallidaDejaElConocimientoComoEstaba) {
 TEST(ImportacionConcurrente, DosManifiestosALaVezEnPostgreSQL) {
     if (!test::available(Engine::PostgreSQL)) GTEST_SKIP() << "sin PostgreSQL de prueba";
     TestDatabase t(Engine::PostgreSQL);
-    test::creo_tablas_importacion(t);
+    test::provisiono(t);
     constexpr int kGuias = 80;
     std::vector<ResultadoImportacion> resultados(2);
     std::vector<std::string> errores(2);
