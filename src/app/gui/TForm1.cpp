@@ -136,6 +136,7 @@ void TForm1::construyo_controles() {
     status = new QLabel(this);
     status->setObjectName("status");
     status->setGeometry(59, 450, 230, 13);
+    status->setIndent(3);  // keeps the text off "Status:" where the substitute font runs wider
 
     abrir = new QFileDialog(this);
     abrir->setObjectName("abrir");
