@@ -22,7 +22,7 @@ struct CampoTexto {
 };
 
 class TPaises {
-public:
+  public:
     // Copies PAISES (ordered by name) into memory and creates PAISESR when it is missing.
     explicit TPaises(DBConn* Db);
     ~TPaises();
@@ -69,7 +69,7 @@ public:
 
     const TImpClientDataset& Data() const { return *data_; }
 
-private:
+  private:
     void verifico_referencias();
     // Runs a one-value query; answers whether a row came back (left in `cons`).
     bool abro(const std::string& sql);
