@@ -11,6 +11,7 @@ class T_tipo_envio;
 class TPaises;
 class Tmonedas;
 class T_tipocambio;
+class CambioMonedas;
 
 class Compartidos {
   public:
@@ -38,6 +39,8 @@ class Compartidos {
     std::unique_ptr<TPaises> paises_;           // 8: countries
     std::unique_ptr<Tmonedas> monedas_;         // 9: currencies, Cod false
     std::unique_ptr<T_tipocambio> tipoCambio_;  // 18: exchange rates
+    // The currencies and rates as the shipment types' value check sees them.
+    std::unique_ptr<CambioMonedas> cambio_;
 };
 
 }  // namespace kalma

@@ -1,0 +1,161 @@
+#include "app/cli/GuiasJson.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "app/core/Guias.h"
+
+namespace kalma::cli {
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one.
+std::size_t largoUtf8(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else
+        return 0;
+    if (i + n > s.size()) return 0;
+    if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+    return n;
+}
+
+void texto(std::ostream& out, std::string_view s) {
+    static const char* hex = "0123456789abcdef";
+    out << '"';
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || c == '\\') {
+            out << '\\' << static_cast<char>(c);
+        } else if (c < 0x20) {
+            out << "\\u00" << hex[c >> 4] << hex[c & 15];
+        } else if (c >= 0x80) {
+            // A byte that starts no valid UTF-8 character is written as U+FFFD, so the output stays JSON.
+            const std::size_t n = largoUtf8(s, i);
+            if (n == 0) {
+                out << "\\ufffd";
+                ++i;
+                continue;
+            }
+            out.write(s.data() + i, static_cast<std::streamsize>(n));
+            i += n;
+            continue;
+        } else {
+            out << static_cast<char>(c);
+        }
+        ++i;
+    }
+    out << '"';
+}
+
+void numero(std::ostream& out, double v) {
+    if (!std::isfinite(v)) {
+        out << "null";
+        return;
+    }
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.write(buf, r.ptr - buf);
+}
+
+// Writes "key": value pairs separated by commas.
+class Objeto {
+  public:
+    explicit Objeto(std::ostream& out) : out_(out) { out_ << '{'; }
+    ~Objeto() { out_ << '}'; }
+    Objeto(const Objeto&) = delete;
+    Objeto& operator=(const Objeto&) = delete;
+    std::ostream& clave(const char* k) {
+        if (!first_) out_ << ',';
+        first_ = false;
+        texto(out_, k);
+        return out_ << ':';
+    }
+    void t(const char* k, std::string_view v) { texto(clave(k), v); }
+    void n(const char* k, double v) { numero(clave(k), v); }
+
+  private:
+    std::ostream& out_;
+    bool first_ = true;
+};
+
+void guia(std::ostream& out, const TGuia& g) {
+    Objeto o(out);
+    o.n("id", g.id);
+    o.t("nombre_archivo", g.nombre_archivo);
+    o.t("Conocimiento", g.Conocimiento);
+    o.t("RemitenteNombre", g.RemitenteNombre);
+    o.t("RemitenteDireccion", g.RemitenteDireccion);
+    o.t("RemitenteTelefono", g.RemitenteTelefono);
+    o.t("ConsignatarioNombre", g.ConsignatarioNombre);
+    o.t("ConsignatarioDireccion", g.ConsignatarioDireccion);
+    o.t("ConsignatarioTelefono", g.ConsignatarioTelefono);
+    o.n("CodDocCons", g.CodDocCons);
+    o.t("NumeroCons", g.NumeroCons);
+    o.t("ConsignatarioMail", g.ConsignatarioMail);
+    o.t("ConsignatarioFechaNacimiento", g.ConsignatarioFechaNacimiento);
+    o.t("Mercaderias", g.Mercaderias);
+    o.n("Pais", g.Pais);
+    o.t("Embarque", g.Embarque);
+    o.t("Descarga", g.Descarga);
+    o.t("TipoBulto", g.TipoBulto);
+    o.n("Bultos", g.Bultos);
+    o.n("BultosEmbarque", g.BultosEmbarque);
+    o.n("PesoBruto", g.PesoBruto);
+    o.n("Valor", g.Valor);
+    o.n("moneda", g.moneda);
+    o.n("TipoEnvio", g.TipoEnvio);
+    o.t("FechaNacimientoCons", g.FechaNacimientoCons);
+    std::ostream& m = o.clave("ListaMercaderias");
+    m << '[';
+    for (int i = 0; i < g.ListaMercaderias.Count(); ++i) {
+        if (i) m << ',';
+        const TMercaderia& l = g.ListaMercaderias.get_item(i);
+        Objeto lo(m);
+        lo.n("idMercaderia", l.idMercaderia);
+        lo.t("descripcion", l.descripcion);
+    }
+    m << ']';
+    std::ostream& p = o.clave("ListaPagos");
+    p << '[';
+    for (int i = 0; i < g.ListaPagos.Count(); ++i) {
+        if (i) p << ',';
+        const TPago& l = g.ListaPagos.get_item(i);
+        Objeto lo(p);
+        lo.t("FormaPago", l.FormaPago);
+        lo.t("Emisor", l.Emisor);
+        lo.t("Tarjeta", l.Tarjeta);
+    }
+    p << ']';
+}
+
+}  // namespace
+
+void escribo_json(std::ostream& out, const TGuias& guias) {
+    out << "{\"guias\":[";
+    bool first = true;
+    for (const TGuia& g : guias) {
+        if (!first) out << ",\n";
+        first = false;
+        guia(out, g);
+    }
+    out << "]}\n";
+}
+
+}  // namespace kalma::cli

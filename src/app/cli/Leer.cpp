@@ -1,0 +1,117 @@
+// kalma leer: reads a courier manifest workbook into guides, as the window's open button does, and prints
+// them (the list's six columns and the shipment type, or JSON). Writes nothing to the database.
+#include <QCommandLineParser>
+#include <iostream>
+#include <regex>
+
+#include "app/cli/Comandos.h"
+#include "app/cli/GuiasJson.h"
+#include "app/cli/Opciones.h"
+#include "app/core/Arranque.h"
+#include "app/core/Compartidos.h"
+#include "app/core/Guias.h"
+#include "app/core/LeoPlanilla.h"
+#include "services/Errors.h"
+#include "services/Models.h"
+
+namespace kalma::cli {
+namespace {
+
+// A text on one line: tabs and line breaks inside a cell would split the guide's line.
+std::string enLinea(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return out;
+}
+
+int tipoManifiesto(const QString& texto) {
+    const QString t = texto.toLower();
+    if (t == "ingreso") return kIngreso;
+    if (t == "egreso") return kEgreso;
+    throw UsageError("Tipo de manifiesto desconocido: " + texto.toStdString() + " (ingreso o egreso)");
+}
+
+TDateTime fechaManifiesto(const std::string& texto) {
+    static const std::regex forma(R"((\d{4})-(\d{2})-(\d{2}))");
+    std::smatch m;
+    TDateTime f = 0;
+    if (!std::regex_match(texto, m, forma) ||
+        !TryEncodeDate(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), f))
+        throw UsageError("Fecha invalida: " + texto + " (se espera AAAA-MM-DD)");
+    return f;
+}
+
+void listo(std::ostream& out, const ListModel& lista, const TGuias& guias) {
+    for (const ListRow& row : lista.rows) {
+        out << enLinea(row.caption);
+        for (const std::string& s : row.subItems) out << '\t' << enLinea(s);
+        out << '\t' << guias.Get_item(static_cast<int>(row.data)).TipoEnvio << '\n';
+    }
+}
+
+int leer(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Lee una planilla de manifiesto del courier y lista sus guias: Conocimiento, Remitente, Consignatario, "
+        "Mercaderia, Bultos, Peso y tipo de envio, separados por tabuladores.");
+    const QCommandLineOption ayuda = parser.addHelpOption();
+    agrego_opcion_alias(parser);
+    parser.addOption(QCommandLineOption("tipo", "Tipo de manifiesto: ingreso (por defecto) o egreso.", "TIPO",
+                                        "ingreso"));
+    parser.addOption(QCommandLineOption("fecha", "Fecha del manifiesto (por defecto hoy).", "AAAA-MM-DD"));
+    parser.addOption(QCommandLineOption("json", "Muestra las guias como JSON: {\"guias\":[...]}."));
+    parser.addPositionalArgument("ARCHIVO", "Planilla .xlsx, .xls, .ods o .csv.");
+    if (!parser.parse(sin_alias_barra(args))) {
+        std::cerr << parser.errorText().toStdString() << "\n";
+        return kUso;
+    }
+    if (parser.isSet(ayuda)) {
+        std::cout << parser.helpText().toStdString();
+        return kOk;
+    }
+    const QStringList archivos = parser.positionalArguments();
+    Lectura lectura;
+    try {
+        if (archivos.size() != 1) throw UsageError("Indique una planilla: kalma leer ARCHIVO");
+        lectura.tipo = tipoManifiesto(parser.value("tipo"));
+        lectura.fecha = parser.isSet("fecha") ? fechaManifiesto(parser.value("fecha").toStdString()) : Date();
+    } catch (const UsageError& e) {
+        std::cerr << e.what() << "\n";
+        return kUso;
+    }
+
+    DBConn db;
+    if (!conecto_base(db, alias_elegido(parser, args))) {
+        std::cerr << kNoSeConecto << "\n";
+        return kSinBase;
+    }
+    Compartidos compartidos(db);
+
+    TGuias guias;
+    ListModel lista;
+    std::string status;
+    ResultadoLectura r;
+    try {
+        r = leo_planilla(compartidos, archivos[0].toStdString(), lectura, guias, lista, status);
+    } catch (const WorkbookError& e) {
+        std::cerr << e.what() << "\n";
+        return kPlanilla;
+    }
+    if (!r.sinProrratear.empty()) {
+        std::cerr << "Guias sin bultos del embarque, con el peso sin prorratear:";
+        for (const auto& c : r.sinProrratear) std::cerr << ' ' << c;
+        std::cerr << "\n";
+    }
+    if (parser.isSet("json"))
+        escribo_json(std::cout, guias);
+    else
+        listo(std::cout, lista, guias);
+    std::cout.flush();
+    return std::cout ? kOk : kFalloBase;
+}
+
+Registro registro({"leer", "Lee una planilla de manifiesto y lista sus guias", leer});
+
+}  // namespace
+}  // namespace kalma::cli

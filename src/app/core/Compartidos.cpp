@@ -1,0 +1,22 @@
+#include "app/core/Compartidos.h"
+
+#include "catalogs/Monedas.h"
+#include "catalogs/Paises.h"
+#include "catalogs/TipoCambio.h"
+#include "catalogs/TipoEnvio.h"
+
+namespace kalma {
+
+Compartidos::Compartidos(DBConn& db) : db_(db) {
+    tipoEnvio_ = std::make_unique<T_tipo_envio>(&db);
+    paises_ = std::make_unique<TPaises>(&db);
+    monedas_ = std::make_unique<Tmonedas>(&db, false);
+    tipoCambio_ = std::make_unique<T_tipocambio>(&db);
+    // The shipment types check values in dollars with the shared currencies and rates, which exist only now.
+    cambio_ = std::make_unique<CambioDeCatalogos<Tmonedas, T_tipocambio>>(*monedas_, *tipoCambio_);
+    tipoEnvio_->seteo_cambio(cambio_.get());
+}
+
+Compartidos::~Compartidos() = default;
+
+}  // namespace kalma

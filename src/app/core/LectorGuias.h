@@ -1,0 +1,26 @@
+#pragma once
+// The rows of a manifest workbook gathered into guides: the column treatment, the read order and the
+// proration, with the catalog lookups handed in (leo_planilla hands in the shared catalogs).
+#include <functional>
+#include <string>
+
+#include "app/core/LeoPlanilla.h"
+
+namespace kalma {
+
+class Workbook;
+
+// The catalog lookups of the read, each answering its catalog's not-found value.
+struct BusquedasLectura {
+    std::function<int(const std::string& iso)> pais;          // country by ISO code, 0
+    std::function<int(const std::string& externo)> moneda;    // currency by external code, 0
+    std::function<int(const std::string& letra)> letra;       // shipment type by letter, -1
+    std::function<int(double valor, double peso)> clasifico;  // shipment type by value and weight, -1
+};
+
+// Reads the data rows of `hoja` into `guias` (which should be empty), prorates the weights and classifies
+// the guides left without a shipment type. Calls `progreso` with 0 first and after every row.
+ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busquedas,
+                           const ProgresoLectura& progreso, TGuias& guias);
+
+}  // namespace kalma

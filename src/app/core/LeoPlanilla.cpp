@@ -1,0 +1,105 @@
+#include "app/core/LeoPlanilla.h"
+
+#include <unordered_map>
+#include <utility>
+
+#include "app/core/Compartidos.h"
+#include "app/core/Guias.h"
+#include "app/core/LectorGuias.h"
+#include "catalogs/Monedas.h"
+#include "catalogs/Paises.h"
+#include "catalogs/TipoEnvio.h"
+#include "services/Models.h"
+#include "workbook/Workbook.h"
+
+namespace kalma {
+
+namespace {
+
+// The catalogs do not change while a workbook is read (the read writes nothing), so each distinct code is
+// looked up once per read: a courier workbook repeats a handful of codes over tens of thousands of rows.
+class Memo {
+  public:
+    template <class F>
+    int operator()(const std::string& key, F&& lookup) {
+        if (auto it = seen_.find(key); it != seen_.end()) return it->second;
+        const int value = lookup();
+        seen_.emplace(key, value);
+        return value;
+    }
+
+  private:
+    std::unordered_map<std::string, int> seen_;
+};
+
+// Ends the list update whatever happens inside it.
+class Actualizacion {
+  public:
+    explicit Actualizacion(ListModel& lista) : lista_(lista) { lista_.beginUpdate(); }
+    ~Actualizacion() { lista_.endUpdate(); }
+    Actualizacion(const Actualizacion&) = delete;
+    Actualizacion& operator=(const Actualizacion&) = delete;
+
+  private:
+    ListModel& lista_;
+};
+
+}  // namespace
+
+void listo_guias(const TGuias& guias, ListModel& lista, const FormatoNumero& formato) {
+    const FormatoNumero& fmt = formato ? formato : FormatoNumero(formato_miles);
+    std::vector<ListRow> rows;
+    rows.reserve(static_cast<std::size_t>(guias.Count()));
+    int i = 0;
+    for (const TGuia& g : guias) {
+        ListRow& row = rows.emplace_back();
+        row.caption = g.Conocimiento;
+        row.subItems = {g.RemitenteNombre, g.ConsignatarioNombre, g.Mercaderias, fmt(g.Bultos), fmt(g.PesoBruto)};
+        row.checked = true;
+        row.data = i++;
+    }
+    Actualizacion update(lista);
+    lista.clear();
+    lista.rows = std::move(rows);
+}
+
+ResultadoLectura leo_planilla(Compartidos& compartidos, const std::string& archivo, const Lectura& lectura,
+                              TGuias& guias, ListModel& lista, std::string& status) {
+    // An unreadable file stops here, before anything the caller shows has changed.
+    std::unique_ptr<Workbook> hoja = Workbook::open(archivo);
+    const std::string statusAnterior = status;
+    status = kProcesandoGuias;
+    try {
+        const int tipo = lectura.tipo;
+        const TDateTime fecha = lectura.fecha > 0 ? lectura.fecha : Date();
+        // The shipment types keep what they read between calls; a new read sees the table as it stands.
+        compartidos.tipo_envio().olvido_cache();
+        Memo paises, monedas, letras;
+        BusquedasLectura b;
+        b.pais = [&](const std::string& iso) {
+            return paises(iso, [&] { return compartidos.paises().doy_codigo_por_Codigo_Pais_ISO(iso); });
+        };
+        b.moneda = [&](const std::string& externo) {
+            return monedas(externo, [&] { return compartidos.monedas().doy_codigo_por_externo(externo); });
+        };
+        b.letra = [&](const std::string& letra) {
+            return letras(letra, [&] { return compartidos.tipo_envio().doyCodigoPorLetra(letra); });
+        };
+        b.clasifico = [&](double valor, double peso) {
+            return compartidos.tipo_envio().tipo_envio(valor, tipo, peso, fecha);
+        };
+
+        TGuias nuevas;
+        ResultadoLectura r = leo_guias(*hoja, b, lectura.progreso, nuevas);
+        hoja.reset();  // the workbook is let go before the list is filled, as the spreadsheet was closed
+
+        listo_guias(nuevas, lista, lectura.formato);
+        guias = std::move(nuevas);
+        return r;
+    } catch (...) {
+        status = statusAnterior;
+        throw;
+    }
+}
+
+}  // namespace kalma

@@ -1,0 +1,75 @@
+#include "app/core/TextoCelda.h"
+
+#include <charconv>
+#include <limits>
+
+namespace kalma {
+
+namespace {
+
+bool esBlanco(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+bool esDigito(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+std::string primeros_caracteres(std::string_view text, std::size_t n) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // Continuation bytes (10xxxxxx) belong to the character before them.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (chars == n) return std::string(text.substr(0, i));
+            ++chars;
+        }
+    }
+    return std::string(text);
+}
+
+double numero_celda(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && esBlanco(text[i])) ++i;
+    const std::size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && esDigito(text[i])) ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && esDigito(text[i])) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    std::size_t end = i;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        if (j < text.size() && esDigito(text[j])) {
+            while (j < text.size() && esDigito(text[j])) ++j;
+            end = j;
+        }
+    }
+    // from_chars takes no "+" and never looks at the locale.
+    const std::size_t from = text[start] == '+' ? start + 1 : start;
+    double value = 0;
+    const auto r = std::from_chars(text.data() + from, text.data() + end, value);
+    if (r.ec != std::errc()) return 0;
+    return value;
+}
+
+std::int32_t entero_celda(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && esBlanco(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    std::int64_t value = 0;
+    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    for (; i < text.size() && esDigito(text[i]); ++i)
+        if (value < limit) value = value * 10 + (text[i] - '0');
+    if (negative) value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace kalma

@@ -1,0 +1,418 @@
+// Reading courier manifests into guides and the list, against the shared catalogs of a provisioned database.
+#include "app/core/LeoPlanilla.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/core/Compartidos.h"
+#include "app/core/Guias.h"
+#include "data/DatabaseError.h"
+#include "services/Errors.h"
+#include "services/Models.h"
+#include "support/Provision.h"
+#include "support/TestDatabase.h"
+#include "support/XlsxFixture.h"
+
+namespace kalma {
+namespace {
+
+using fixture::Cell;
+using test::TempDir;
+
+// One workbook row by column number (1 = A); columns not named are blank.
+struct Fila {
+    std::map<int, Cell> celdas;
+    Fila() = default;
+    Fila(std::initializer_list<std::pair<const int, Cell>> c) : celdas(c) {}
+};
+
+fixture::Rows hoja(const std::vector<Fila>& filas) {
+    fixture::Rows rows;
+    rows.emplace_back(std::vector<Cell>(36, Cell("titulo")));  // the heading row, never read
+    for (const Fila& f : filas) {
+        std::vector<Cell> row(36);
+        for (const auto& [col, cell] : f.celdas) row[static_cast<size_t>(col - 1)] = cell;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A provisioned SQLite database with the shared catalogs on it.
+class LeoPlanillaTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        db_ = std::make_unique<test::TestDatabase>(test::Engine::SQLite);
+        test::provisiono(*db_);
+        compartidos_ = std::make_unique<Compartidos>(db_->conn());
+    }
+
+    // Writes the rows to a workbook and reads it with the given manifest type and date.
+    ResultadoLectura leo(const std::vector<Fila>& filas, int tipo = kIngreso, TDateTime fecha = 0) {
+        const std::string path = dir_.file("m" + std::to_string(n_++) + ".xlsx");
+        if (!fixture::writeXlsx(path, hoja(filas))) throw std::runtime_error("no fixture");
+        Lectura l;
+        l.tipo = tipo;
+        l.fecha = fecha;
+        return leo_planilla(*compartidos_, path, l, guias_, lista_, status_);
+    }
+    const TGuia& guia(int i) { return guias_.Get_item(i); }
+
+    TempDir dir_;
+    int n_ = 0;
+    std::unique_ptr<test::TestDatabase> db_;
+    std::unique_ptr<Compartidos> compartidos_;
+    TGuias guias_;
+    ListModel lista_;
+    std::string status_;
+};
+
+// A key, a shipment of `bultos` pieces weighing `peso`, and a value in dollars.
+Fila envio(const char* clave, double bultos, double peso, double valor) {
+    return Fila{{2, clave}, {21, bultos}, {25, peso}, {23, valor}, {24, "USD"}, {9, "US"}};
+}
+
+TEST_F(LeoPlanillaTest, RowsOfOneBillMakeOneGuideWithTheLastRowsValues) {
+    std::vector<Fila> filas;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string n = std::to_string(i);
+        filas.push_back(Fila{{1, "X"}, {2, "123"}, {3, "Remitente " + n}, {4, "Tel " + n}, {6, "Calle " + n},
+                             {7, "Nro " + n}, {12, "Consig " + n}, {13, "CTel " + n}, {15, "Av " + n},
+                             {16, "Apto " + n}, {21, 4.0 + i}, {22, i == 1 ? "" : "Desc " + n},
+                             {23, 100.0 * i}, {24, "USD"}, {25, 10.0 * i}, {28, "Doc " + n}, {32, "TC" + n},
+                             {31, "ISS" + n}, {30, "CARD" + n}, {35, i}, {29, i == 1 ? "" : "1990010" + n}});
+    }
+    filas.push_back(Fila{{1, ""}, {2, ""}, {3, "stop"}});
+    filas.push_back(Fila{{2, "999"}});  // after the first row without keys: never read
+    const ResultadoLectura r = leo(filas);
+
+    EXPECT_EQ(r.filas, 3);
+    ASSERT_EQ(guias_.Count(), 1);
+    const TGuia& g = guia(0);
+    EXPECT_EQ(g.Conocimiento, "KQZ123");
+    EXPECT_EQ(g.Bultos, 3);
+    EXPECT_EQ(g.BultosEmbarque, 7);
+    EXPECT_DOUBLE_EQ(g.PesoBruto, 30.0 * 3 / 7);
+    EXPECT_EQ(g.Valor, 300);
+    EXPECT_EQ(g.RemitenteNombre, "Remitente 3");
+    EXPECT_EQ(g.RemitenteTelefono, "Tel 3");
+    EXPECT_EQ(g.RemitenteDireccion, "Calle 3 Nro 3");
+    EXPECT_EQ(g.ConsignatarioNombre, "Consig 3");
+    EXPECT_EQ(g.ConsignatarioTelefono, "CTel 3");
+    EXPECT_EQ(g.ConsignatarioDireccion, "Av 3 Apto 3");
+    EXPECT_EQ(g.NumeroCons, "Doc 3");
+    EXPECT_EQ(g.Mercaderias, "Desc 2");  // the first non-empty description
+    EXPECT_EQ(g.FechaNacimientoCons, "19900102");
+    EXPECT_EQ(g.Descarga, "UY MVD");
+    EXPECT_EQ(g.TipoBulto, "PCS");
+    EXPECT_EQ(g.nombre_archivo, "");
+    ASSERT_EQ(g.ListaMercaderias.Count(), 3);
+    ASSERT_EQ(g.ListaPagos.Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i + 1);
+        EXPECT_EQ(g.ListaMercaderias.get_item(i).idMercaderia, i + 1);
+        EXPECT_EQ(g.ListaMercaderias.get_item(i).descripcion, i == 0 ? "" : "Desc " + n);
+        EXPECT_EQ(g.ListaMercaderias.get_item(i).moneda, 0);
+        EXPECT_EQ(g.ListaPagos.get_item(i).FormaPago, "TC" + n);
+        EXPECT_EQ(g.ListaPagos.get_item(i).Emisor, "ISS" + n);
+        EXPECT_EQ(g.ListaPagos.get_item(i).Tarjeta, "CARD");
+    }
+}
+
+// Each case: the rows of a workbook and what its first guide must hold.
+struct Caso {
+    const char* nombre;
+    std::vector<Fila> filas;
+    std::function<void(const TGuias&)> verifico;
+};
+
+TEST_F(LeoPlanillaTest, ColumnTreatment) {
+    std::string enes201, tel51, largo;
+    for (int i = 0; i < 201; ++i) enes201 += "ñ";
+    for (int i = 0; i < 51; ++i) tel51 += "é";
+    const std::string enes200 = enes201.substr(0, 400);
+    const std::string tel50 = tel51.substr(0, 100);
+    const auto g0 = [](const TGuias& g) -> const TGuia& { return g.Get_item(0); };
+
+    const std::vector<Caso> casos = {
+        {"key from column 1 when column 2 is empty",
+         {Fila{{1, "123"}}, Fila{{1, "123"}, {2, ""}}, Fila{{1, "555"}, {2, "123"}}},
+         [&](const TGuias& g) {
+             ASSERT_EQ(g.Count(), 1);
+             EXPECT_EQ(g0(g).Conocimiento, "KQZ123");
+             EXPECT_EQ(g0(g).Bultos, 3);
+         }},
+        {"prefix added even when the key has it",
+         {Fila{{2, "KQZ77"}}},
+         [&](const TGuias& g) { EXPECT_EQ(g0(g).Conocimiento, "KQZKQZ77"); }},
+        {"key trimmed, other cells keep their blanks",
+         {Fila{{2, "  42 "}, {3, " Ana  "}, {4, " 099 "}, {12, " Beto "}, {22, " LIBROS "}, {28, " 1-2 "},
+               {6, "  Calle   8  "}, {7, "  de   Julio "}, {15, ""}, {16, "  Solo  parte "}}},
+         [&](const TGuias& g) {
+             EXPECT_EQ(g0(g).Conocimiento, "KQZ42");
+             EXPECT_EQ(g0(g).RemitenteNombre, " Ana  ");
+             EXPECT_EQ(g0(g).RemitenteTelefono, " 099 ");
+             EXPECT_EQ(g0(g).ConsignatarioNombre, " Beto ");
+             EXPECT_EQ(g0(g).Mercaderias, " LIBROS ");
+             EXPECT_EQ(g0(g).NumeroCons, " 1-2 ");
+             EXPECT_EQ(g0(g).RemitenteDireccion, "Calle 8 de Julio");
+             EXPECT_EQ(g0(g).ConsignatarioDireccion, "Solo parte");
+         }},
+        {"bill numbers differ by case and trailing text",
+         {Fila{{2, "abc"}}, Fila{{2, "ABC"}}, Fila{{2, "abc"}}},
+         [&](const TGuias& g) {
+             ASSERT_EQ(g.Count(), 2);
+             EXPECT_EQ(g.Get_item(0).Bultos, 2);
+             EXPECT_EQ(g.Get_item(1).Conocimiento, "KQZABC");
+         }},
+        {"consignee from column 14 only when column 12 is empty",
+         {Fila{{2, "1"}, {12, ""}, {14, "Segundo"}}, Fila{{2, "2"}, {12, " "}, {14, "Segundo"}}},
+         [&](const TGuias& g) {
+             EXPECT_EQ(g.Get_item(0).ConsignatarioNombre, "Segundo");
+             EXPECT_EQ(g.Get_item(1).ConsignatarioNombre, " ");
+         }},
+        {"cuts count characters",
+         {Fila{{2, "1"}, {3, enes201}, {12, enes201}, {22, enes201}, {4, tel51}, {13, tel51}, {6, enes201},
+               {15, enes201}, {32, "TC"}, {31, "ÁÉÍÓÚ"}, {30, "ñandú"}, {35, 1}}},
+         [&](const TGuias& g) {
+             const TGuia& x = g0(g);
+             EXPECT_EQ(x.RemitenteNombre, enes200);
+             EXPECT_EQ(x.ConsignatarioNombre, enes200);
+             EXPECT_EQ(x.Mercaderias, enes200);
+             EXPECT_EQ(x.ListaMercaderias.get_item(0).descripcion, enes200);
+             EXPECT_EQ(x.RemitenteTelefono, tel50);
+             EXPECT_EQ(x.ConsignatarioTelefono, tel50);
+             EXPECT_EQ(x.RemitenteDireccion, enes200);  // the joining blank falls past the cut
+             EXPECT_EQ(x.ConsignatarioDireccion, enes200);
+             EXPECT_EQ(x.ListaPagos.get_item(0).Emisor, "ÁÉÍÓ");
+             EXPECT_EQ(x.ListaPagos.get_item(0).Tarjeta, "ñand");
+         }},
+        {"place of loading",
+         {Fila{{2, "1"}, {9, "US"}, {11, "MIA"}}, Fila{{2, "2"}, {9, "US"}}, Fila{{2, "3"}, {11, "GRU"}}},
+         [&](const TGuias& g) {
+             EXPECT_EQ(g.Get_item(0).Embarque, "US MIA");
+             EXPECT_EQ(g.Get_item(1).Embarque, "AR EZE");
+             EXPECT_EQ(g.Get_item(2).Embarque, " GRU");
+         }},
+        {"document kind",
+         {Fila{{2, "1"}, {27, "c"}}, Fila{{2, "2"}, {27, "o"}}, Fila{{2, "3"}, {27, ""}}, Fila{{2, "4"}, {27, " C"}},
+          Fila{{2, "5"}, {27, "C"}}, Fila{{2, "5"}, {27, "X"}}, Fila{{2, "6"}, {27, "O"}}, Fila{{2, "6"}, {27, ""}}},
+         [&](const TGuias& g) {
+             const int want[] = {2, 0, 4, 0, 2, 4};  // an unknown kind leaves the field as it was
+             for (int i = 0; i < 6; ++i) EXPECT_EQ(g.Get_item(i).CodDocCons, want[i]) << i;
+         }},
+        {"goods lines only for identifiers of 1 or more",
+         {Fila{{2, "1"}, {35, 0}}, Fila{{2, "1"}}, Fila{{2, "1"}, {35, "abc"}}, Fila{{2, "1"}, {35, "-3"}},
+          Fila{{2, "1"}, {35, "7 cajas"}}, Fila{{2, "1"}, {35, 2.9}}},
+         [&](const TGuias& g) {
+             ASSERT_EQ(g0(g).ListaMercaderias.Count(), 2);
+             EXPECT_EQ(g0(g).ListaMercaderias.get_item(0).idMercaderia, 7);
+             EXPECT_EQ(g0(g).ListaMercaderias.get_item(1).idMercaderia, 2);
+         }},
+        {"payment lines only with a payment form",
+         {Fila{{2, "1"}, {31, "VISA"}, {30, "1234"}}, Fila{{2, "1"}, {32, " "}, {31, "MAST"}}},
+         [&](const TGuias& g) {
+             ASSERT_EQ(g0(g).ListaPagos.Count(), 1);
+             EXPECT_EQ(g0(g).ListaPagos.get_item(0).FormaPago, " ");
+             EXPECT_EQ(g0(g).ListaPagos.get_item(0).Emisor, "MAST");
+             EXPECT_EQ(g0(g).ListaPagos.get_item(0).Tarjeta, "");
+         }},
+        {"weights as text",
+         {Fila{{2, "1"}, {21, 1}, {25, "12.5"}}, Fila{{2, "2"}, {21, 1}, {25, "12,5"}},
+          Fila{{2, "3"}, {21, 1}, {25, "kg 3"}}, Fila{{2, "4"}, {21, "1"}, {25, " 7e1"}}},
+         [&](const TGuias& g) {
+             const double want[] = {12.5, 12, 0, 70};
+             for (int i = 0; i < 4; ++i) EXPECT_EQ(g.Get_item(i).PesoBruto, want[i]) << i;
+         }},
+        {"proration by the guide's rows",
+         {envio("1", 5, 10, 1), envio("1", 5, 10, 1), envio("2", 5, 10, 1), envio("2", 5, 10, 1),
+          envio("2", 5, 10, 1), envio("3", 3, 9, 1), envio("3", 3, 9, 1), envio("3", 3, 9, 1),
+          envio("4", 2, 0, 1)},
+         [&](const TGuias& g) {
+             const double want[] = {4, 6, 9, 0};
+             for (int i = 0; i < 4; ++i) EXPECT_EQ(g.Get_item(i).PesoBruto, want[i]) << i;
+         }},
+        {"date of birth from the first row that has one, dates as yyyyMMdd",
+         {Fila{{2, "1"}}, Fila{{2, "1"}, {29, Cell::date(1985, 3, 9)}}, Fila{{2, "1"}, {29, "otra"}}},
+         [&](const TGuias& g) { EXPECT_EQ(g0(g).FechaNacimientoCons, "19850309"); }},
+        {"numbers in general form",
+         {Fila{{2, 123456789012.0}, {3, 0.1 + 0.2}, {21, 1}, {23, 1234.5}}},
+         [&](const TGuias& g) {
+             EXPECT_EQ(g0(g).Conocimiento, "KQZ123456789012");
+             EXPECT_EQ(g0(g).RemitenteNombre, "0.3");
+             EXPECT_EQ(g0(g).Valor, 1234.5);
+         }},
+        {"row 2 without keys gives no guides", {Fila{{3, "sin clave"}}, Fila{{2, "1"}}},
+         [&](const TGuias& g) { EXPECT_EQ(g.Count(), 0); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        leo(c.filas);
+        c.verifico(guias_);
+        EXPECT_EQ(lista_.count(), guias_.Count());
+    }
+}
+
+TEST_F(LeoPlanillaTest, LookupsThroughTheSharedCatalogs) {
+    leo({Fila{{2, "1"}, {9, "US"}, {24, "USD"}, {36, "F"}}, Fila{{2, "2"}, {9, "CN"}, {24, "usd"}, {36, "f"}},
+         Fila{{2, "3"}, {9, "ZZ"}, {24, "USD "}, {36, "Q"}}, Fila{{2, "4"}, {9, " US"}, {24, "XXX"}},
+         Fila{{2, "1"}, {9, "US"}, {24, "USD"}}});
+    ASSERT_EQ(guias_.Count(), 4);
+    const std::string us = db_->scalar("select codpais from pais_iso_cod where pais='US'");
+    const std::string cn = db_->scalar("select codpais from pais_iso_cod where pais='CN'");
+    const std::string usd = db_->scalar("select codigo from MONEDAS where CodExterno='USD'");
+    const std::string f = db_->scalar("select codigo from TIPO_ENVIOS where codigoDNA='F'");
+    ASSERT_FALSE(us.empty());
+    ASSERT_FALSE(f.empty());
+    EXPECT_EQ(guia(0).Pais, std::stoi(us));
+    EXPECT_EQ(guia(1).Pais, std::stoi(cn));
+    EXPECT_EQ(guia(2).Pais, 0);
+    EXPECT_EQ(guia(3).Pais, 0);
+    EXPECT_EQ(guia(0).moneda, std::stoi(usd));
+    EXPECT_EQ(guia(1).moneda, 0);  // exact comparison: case and trailing blanks count
+    EXPECT_EQ(guia(2).moneda, 0);
+    EXPECT_EQ(guia(3).moneda, 0);
+    EXPECT_EQ(guia(0).TipoEnvio, std::stoi(f));  // a later row without a letter keeps it
+    EXPECT_EQ(guia(1).TipoEnvio, -1);
+    EXPECT_EQ(guia(2).TipoEnvio, -1);  // an unknown letter is not classified by value
+}
+
+// The provisioned shipment types: ingreso 8 (value up to 200), 11 (up to 2000 and 20 kg), 12 (any); egreso 5
+// (up to 2000) and 6 (any); all valid from 2000 on.
+TEST_F(LeoPlanillaTest, ClassificationByManifestTypeDateValueAndProratedWeight) {
+    const struct {
+        const char* nombre;
+        int tipo;
+        TDateTime fecha;
+        Fila fila;
+        int want;
+    } casos[] = {
+        {"small value", kIngreso, 0, envio("1", 1, 6, 130), 8},
+        {"value at the upper bound", kIngreso, 0, envio("1", 1, 6, 200), 8},
+        {"weight within 20 kg", kIngreso, 0, envio("1", 1, 20, 700), 11},
+        {"prorated weight decides", kIngreso, 0, envio("1", 2, 30, 700), 11},
+        {"heavy", kIngreso, 0, envio("1", 1, 30, 700), 12},
+        {"no weight: value alone", kIngreso, 0, envio("1", 1, 0, 700), 11},
+        {"egreso", kEgreso, 0, envio("1", 1, 6, 130), 5},
+        {"egreso large", kEgreso, 0, envio("1", 1, 6, 5000), 6},
+        {"date before every type", kIngreso, EncodeDate(1999, 6, 1), envio("1", 1, 6, 130), -1},
+        {"date given", kIngreso, EncodeDate(2024, 2, 29), envio("1", 1, 6, 130), 8},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        leo({c.fila}, c.tipo, c.fecha);
+        ASSERT_EQ(guias_.Count(), 1);
+        EXPECT_EQ(guia(0).TipoEnvio, c.want);
+    }
+}
+
+TEST_F(LeoPlanillaTest, GuidesWithoutShipmentPiecesKeepTheirWeightAndAreNamed) {
+    const ResultadoLectura r =
+        leo({envio("1", 0, 7, 1), envio("2", 2, 8, 1), Fila{{2, "3"}, {21, "n/a"}, {25, 9}}, envio("1", 0, 7, 1)});
+    EXPECT_EQ(r.sinProrratear, (std::vector<std::string>{"KQZ1", "KQZ3"}));
+    EXPECT_EQ(guia(0).PesoBruto, 7);
+    EXPECT_EQ(guia(1).PesoBruto, 4);
+    EXPECT_EQ(guia(2).PesoBruto, 9);
+}
+
+TEST_F(LeoPlanillaTest, ProgressCountsRowsWhileColumnOneIsFilled) {
+    std::vector<std::pair<int, int>> calls;
+    const std::string path = dir_.file("p.xlsx");
+    ASSERT_TRUE(fixture::writeXlsx(path, hoja({Fila{{1, "A"}, {2, "1"}}, Fila{{1, "A"}, {2, "1"}},
+                                               Fila{{2, "2"}}, Fila{{1, "A"}, {2, "3"}}})));
+    Lectura l;
+    l.progreso = [&](int filas, int total) { calls.emplace_back(filas, total); };
+    const ResultadoLectura r = leo_planilla(*compartidos_, path, l, guias_, lista_, status_);
+    EXPECT_EQ(r.filas, 4);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}}));
+    EXPECT_EQ(status_, "Procesando Guias...");
+}
+
+TEST_F(LeoPlanillaTest, ListHasOneCheckedRowPerGuideInFirstSeenOrder) {
+    lista_.add().caption = "stale";
+    Lectura l;
+    l.formato = [](double v) { return "<" + std::to_string(static_cast<long long>(v * 100)) + ">"; };
+    const std::string path = dir_.file("l.xlsx");
+    ASSERT_TRUE(fixture::writeXlsx(
+        path, hoja({Fila{{2, "20"}, {3, "Rem"}, {12, "Con"}, {22, "Libros"}, {21, 4}, {25, 1234.5}},
+                    Fila{{2, "10"}, {3, "R2"}, {14, "C2"}, {21, 1}, {25, 2}},
+                    Fila{{2, "20"}, {3, "Rem B"}, {12, "Con B"}, {22, "Otro"}, {21, 4}, {25, 1234.5}}})));
+    leo_planilla(*compartidos_, path, l, guias_, lista_, status_);
+    ASSERT_EQ(lista_.count(), 2);
+    EXPECT_EQ(lista_.updateDepth, 0);
+    const ListRow& a = lista_.rows[0];
+    EXPECT_EQ(a.caption, "KQZ20");
+    EXPECT_EQ(a.subItems, (std::vector<std::string>{"Rem B", "Con B", "Libros", "<200>", "<61725>"}));
+    EXPECT_TRUE(a.checked);
+    EXPECT_EQ(a.data, 0);
+    EXPECT_EQ(lista_.rows[1].caption, "KQZ10");
+    EXPECT_EQ(lista_.rows[1].subItems[3], "<100>");
+    EXPECT_EQ(lista_.rows[1].data, 1);
+
+    // The command line's form, whatever the locale.
+    listo_guias(guias_, lista_);
+    EXPECT_EQ(lista_.rows[0].subItems[3], "2.00");
+    EXPECT_EQ(lista_.rows[0].subItems[4], "617.25");
+}
+
+// A failed read leaves the previous guides, list and status exactly as they were, and no update open.
+TEST_F(LeoPlanillaTest, AFailedReadKeepsThePreviousRead) {
+    leo({envio("1", 1, 5, 10), envio("2", 1, 6, 20)});
+    ASSERT_EQ(guias_.Count(), 2);
+    status_ = "antes";
+    const TGuia* first = &guia(0);
+
+    const auto igual = [&](const char* como) {
+        SCOPED_TRACE(como);
+        ASSERT_EQ(guias_.Count(), 2);
+        EXPECT_EQ(&guia(0), first);
+        EXPECT_EQ(guia(1).Conocimiento, "KQZ2");
+        EXPECT_EQ(guia(1).PesoBruto, 6);  // prorated once, not again
+        ASSERT_EQ(lista_.count(), 2);
+        EXPECT_EQ(lista_.rows[1].caption, "KQZ2");
+        EXPECT_EQ(lista_.updateDepth, 0);
+        EXPECT_EQ(status_, "antes");
+    };
+
+    // Not a workbook; a truncated zip.
+    const std::string roto = dir_.file("roto.xlsx");
+    std::ofstream(roto) << "PK\x03\x04 esto no es una planilla";
+    Lectura l;
+    EXPECT_THROW(leo_planilla(*compartidos_, roto, l, guias_, lista_, status_), WorkbookError);
+    igual("broken workbook");
+    EXPECT_THROW(leo_planilla(*compartidos_, dir_.file("no-existe.xlsx"), l, guias_, lista_, status_),
+                 WorkbookError);
+    igual("missing file");
+
+    // A failure half-way through the rows (the caller gives up, e.g. the window is closing).
+    int calls = 0;
+    l.progreso = [&](int filas, int) {
+        ++calls;
+        if (filas == 2) throw std::runtime_error("cancelado");
+    };
+    const std::string bueno = dir_.file("bueno.xlsx");
+    ASSERT_TRUE(fixture::writeXlsx(bueno, hoja({envio("7", 1, 1, 1), envio("8", 1, 1, 1), envio("9", 1, 1, 1)})));
+    EXPECT_THROW(leo_planilla(*compartidos_, bueno, l, guias_, lista_, status_), std::runtime_error);
+    EXPECT_EQ(calls, 3);
+    igual("failure in the progress callback");
+
+    // A lookup that fails: the ISO-code table is gone.
+    l.progreso = nullptr;
+    db_->exec("DROP TABLE pais_iso_cod");
+    EXPECT_THROW(leo_planilla(*compartidos_, bueno, l, guias_, lista_, status_), DatabaseError);
+    igual("failed country lookup");
+}
+
+TEST(Compartidos, CreatedOnAnEmptyDatabaseTheCatalogsSetUpTheirTables) {
+    test::TestDatabase db(test::Engine::SQLite);
+    Compartidos c(db.conn());
+    EXPECT_EQ(db.scalar("select count(*) from MONEDAS"), "25");
+    EXPECT_EQ(db.scalar("select count(*) from PAISESR"), "0");
+    EXPECT_EQ(&c.db(), &db.conn());
+}
+
+}  // namespace
+}  // namespace kalma

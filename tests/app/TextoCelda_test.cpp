@@ -1,0 +1,70 @@
+#include "app/core/TextoCelda.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "app/core/LeoPlanilla.h"
+
+namespace kalma {
+namespace {
+
+TEST(TextoCelda, NumbersTakeTheLeadingNumberWithAPoint) {
+    const struct {
+        const char* text;
+        double want;
+    } cases[] = {
+        {"12.5", 12.5}, {"12,5", 12},      {"kg 3", 0},     {"", 0},         {"  7", 7},     {"\t-3.25kg", -3.25},
+        {"+4", 4},      {"1e3", 1000},     {"2.5E-1x", 0.25}, {"1e", 1},      {"1e+", 1},     {".5", 0.5},
+        {"5.", 5},      {"-", 0},          {".", 0},        {"-.e1", 0},     {"1e999", 0},   {"0x10", 0},
+        {"inf", 0},     {"nan", 0},        {"1,234.5", 1},  {"3 4", 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(numero_celda(c.text), c.want) << '"' << c.text << '"';
+}
+
+TEST(TextoCelda, NumbersIgnoreADecimalCommaLocale) {
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = old ? old : "C";
+    if (!std::setlocale(LC_ALL, "es_UY.UTF-8") && !std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no decimal-comma locale installed";
+    EXPECT_EQ(numero_celda("12.5"), 12.5);
+    EXPECT_EQ(numero_celda("12,5"), 12);
+    EXPECT_EQ(formato_miles(1234.5), "1,234.50");
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(TextoCelda, IntegersTakeTheLeadingDigits) {
+    const struct {
+        const char* text;
+        std::int32_t want;
+    } cases[] = {{"1", 1},   {" 12abc", 12}, {"0", 0},      {"", 0},    {"abc", 0},
+                 {"-2", -2}, {"1.9", 1},     {"+3", 3},     {"1e3", 1}, {"99999999999", 2147483647},
+                 {"-99999999999", -2147483647 - 1}};
+    for (const auto& c : cases) EXPECT_EQ(entero_celda(c.text), c.want) << '"' << c.text << '"';
+}
+
+TEST(TextoCelda, CutsCountCharactersNotBytes) {
+    EXPECT_EQ(primeros_caracteres("ÁÉÍÓÚ", 4), "ÁÉÍÓ");
+    EXPECT_EQ(primeros_caracteres("VISA", 4), "VISA");
+    EXPECT_EQ(primeros_caracteres("AB", 4), "AB");
+    EXPECT_EQ(primeros_caracteres("", 4), "");
+    EXPECT_EQ(primeros_caracteres("a€😀b", 3), "a€😀");  // 1, 3 and 4 bytes
+    std::string enes;
+    for (int i = 0; i < 250; ++i) enes += "ñ";
+    const std::string cut = primeros_caracteres(enes, 200);
+    EXPECT_EQ(cut.size(), 400u);
+    EXPECT_EQ(cut, enes.substr(0, 400));
+}
+
+TEST(TextoCelda, ThousandsFormat) {
+    const struct {
+        double value;
+        const char* want;
+    } cases[] = {{0, "0.00"},          {1, "1.00"},         {3, "3.00"},           {999.994, "999.99"},
+                 {999.996, "1,000.00"}, {1234.5, "1,234.50"}, {1234567.891, "1,234,567.89"},
+                 {-1234.5, "-1,234.50"}, {-0.001, "0.00"},     {100000, "100,000.00"}};
+    for (const auto& c : cases) EXPECT_EQ(formato_miles(c.value), c.want) << c.value;
+}
+
+}  // namespace
+}  // namespace kalma
