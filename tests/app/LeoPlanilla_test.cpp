@@ -8,12 +8,12 @@
 #include <map>
 #include <memory>
 
+#include "app/core/BaseCourier.h"
 #include "app/core/Compartidos.h"
 #include "app/core/Guias.h"
 #include "data/DatabaseError.h"
 #include "services/Errors.h"
 #include "services/Models.h"
-#include "support/Provision.h"
 #include "support/TestDatabase.h"
 #include "support/XlsxFixture.h"
 
@@ -46,7 +46,7 @@ class LeoPlanillaTest : public ::testing::Test {
   protected:
     void SetUp() override {
         db_ = std::make_unique<test::TestDatabase>(test::Engine::SQLite);
-        test::provisiono(*db_);
+        provisiono_base(db_->conn());
         compartidos_ = std::make_unique<Compartidos>(db_->conn());
     }
 
@@ -79,11 +79,27 @@ TEST_F(LeoPlanillaTest, RowsOfOneBillMakeOneGuideWithTheLastRowsValues) {
     std::vector<Fila> filas;
     for (int i = 1; i <= 3; ++i) {
         const std::string n = std::to_string(i);
-        filas.push_back(Fila{{1, "X"}, {2, "123"}, {3, "Remitente " + n}, {4, "Tel " + n}, {6, "Calle " + n},
-                             {7, "Nro " + n}, {12, "Consig " + n}, {13, "CTel " + n}, {15, "Av " + n},
-                             {16, "Apto " + n}, {21, 4.0 + i}, {22, i == 1 ? "" : "Desc " + n},
-                             {23, 100.0 * i}, {24, "USD"}, {25, 10.0 * i}, {28, "Doc " + n}, {32, "TC" + n},
-                             {31, "ISS" + n}, {30, "CARD" + n}, {35, i}, {29, i == 1 ? "" : "1990010" + n}});
+        filas.push_back(Fila{{1, "X"},
+                             {2, "123"},
+                             {3, "Remitente " + n},
+                             {4, "Tel " + n},
+                             {6, "Calle " + n},
+                             {7, "Nro " + n},
+                             {12, "Consig " + n},
+                             {13, "CTel " + n},
+                             {15, "Av " + n},
+                             {16, "Apto " + n},
+                             {21, 4.0 + i},
+                             {22, i == 1 ? "" : "Desc " + n},
+                             {23, 100.0 * i},
+                             {24, "USD"},
+                             {25, 10.0 * i},
+                             {28, "Doc " + n},
+                             {32, "TC" + n},
+                             {31, "ISS" + n},
+                             {30, "CARD" + n},
+                             {35, i},
+                             {29, i == 1 ? "" : "1990010" + n}});
     }
     filas.push_back(Fila{{1, ""}, {2, ""}, {3, "stop"}});
     filas.push_back(Fila{{2, "999"}});  // after the first row without keys: never read
@@ -149,8 +165,16 @@ TEST_F(LeoPlanillaTest, ColumnTreatment) {
          {Fila{{2, "KQZ77"}}},
          [&](const TGuias& g) { EXPECT_EQ(g0(g).Conocimiento, "KQZKQZ77"); }},
         {"key trimmed, other cells keep their blanks",
-         {Fila{{2, "  42 "}, {3, " Ana  "}, {4, " 099 "}, {12, " Beto "}, {22, " LIBROS "}, {28, " 1-2 "},
-               {6, "  Calle   8  "}, {7, "  de   Julio "}, {15, ""}, {16, "  Solo  parte "}}},
+         {Fila{{2, "  42 "},
+               {3, " Ana  "},
+               {4, " 099 "},
+               {12, " Beto "},
+               {22, " LIBROS "},
+               {28, " 1-2 "},
+               {6, "  Calle   8  "},
+               {7, "  de   Julio "},
+               {15, ""},
+               {16, "  Solo  parte "}}},
          [&](const TGuias& g) {
              EXPECT_EQ(g0(g).Conocimiento, "KQZ42");
              EXPECT_EQ(g0(g).RemitenteNombre, " Ana  ");
@@ -175,8 +199,18 @@ TEST_F(LeoPlanillaTest, ColumnTreatment) {
              EXPECT_EQ(g.Get_item(1).ConsignatarioNombre, " ");
          }},
         {"cuts count characters",
-         {Fila{{2, "1"}, {3, enes201}, {12, enes201}, {22, enes201}, {4, tel51}, {13, tel51}, {6, enes201},
-               {15, enes201}, {32, "TC"}, {31, "ÁÉÍÓÚ"}, {30, "ñandú"}, {35, 1}}},
+         {Fila{{2, "1"},
+               {3, enes201},
+               {12, enes201},
+               {22, enes201},
+               {4, tel51},
+               {13, tel51},
+               {6, enes201},
+               {15, enes201},
+               {32, "TC"},
+               {31, "ÁÉÍÓÚ"},
+               {30, "ñandú"},
+               {35, 1}}},
          [&](const TGuias& g) {
              const TGuia& x = g0(g);
              EXPECT_EQ(x.RemitenteNombre, enes200);
@@ -198,8 +232,9 @@ TEST_F(LeoPlanillaTest, ColumnTreatment) {
              EXPECT_EQ(g.Get_item(2).Embarque, " GRU");
          }},
         {"document kind",
-         {Fila{{2, "1"}, {27, "c"}}, Fila{{2, "2"}, {27, "o"}}, Fila{{2, "3"}, {27, ""}}, Fila{{2, "4"}, {27, " C"}},
-          Fila{{2, "5"}, {27, "C"}}, Fila{{2, "5"}, {27, "X"}}, Fila{{2, "6"}, {27, "O"}}, Fila{{2, "6"}, {27, ""}}},
+         {Fila{{2, "1"}, {27, "c"}}, Fila{{2, "2"}, {27, "o"}}, Fila{{2, "3"}, {27, ""}},
+          Fila{{2, "4"}, {27, " C"}}, Fila{{2, "5"}, {27, "C"}}, Fila{{2, "5"}, {27, "X"}},
+          Fila{{2, "6"}, {27, "O"}}, Fila{{2, "6"}, {27, ""}}},
          [&](const TGuias& g) {
              const int want[] = {2, 0, 4, 0, 2, 4};  // an unknown kind leaves the field as it was
              for (int i = 0; i < 6; ++i) EXPECT_EQ(g.Get_item(i).CodDocCons, want[i]) << i;
@@ -245,7 +280,8 @@ TEST_F(LeoPlanillaTest, ColumnTreatment) {
              EXPECT_EQ(g0(g).RemitenteNombre, "0.3");
              EXPECT_EQ(g0(g).Valor, 1234.5);
          }},
-        {"row 2 without keys gives no guides", {Fila{{3, "sin clave"}}, Fila{{2, "1"}}},
+        {"row 2 without keys gives no guides",
+         {Fila{{3, "sin clave"}}, Fila{{2, "1"}}},
          [&](const TGuias& g) { EXPECT_EQ(g.Count(), 0); }},
     };
     for (const Caso& c : casos) {
@@ -310,8 +346,8 @@ TEST_F(LeoPlanillaTest, ClassificationByManifestTypeDateValueAndProratedWeight) 
 }
 
 TEST_F(LeoPlanillaTest, GuidesWithoutShipmentPiecesKeepTheirWeightAndAreNamed) {
-    const ResultadoLectura r =
-        leo({envio("1", 0, 7, 1), envio("2", 2, 8, 1), Fila{{2, "3"}, {21, "n/a"}, {25, 9}}, envio("1", 0, 7, 1)});
+    const ResultadoLectura r = leo({envio("1", 0, 7, 1), envio("2", 2, 8, 1),
+                                    Fila{{2, "3"}, {21, "n/a"}, {25, 9}}, envio("1", 0, 7, 1)});
     EXPECT_EQ(r.sinProrratear, (std::vector<std::string>{"KQZ1", "KQZ3"}));
     EXPECT_EQ(guia(0).PesoBruto, 7);
     EXPECT_EQ(guia(1).PesoBruto, 4);
@@ -394,7 +430,8 @@ TEST_F(LeoPlanillaTest, AFailedReadKeepsThePreviousRead) {
         if (filas == 2) throw std::runtime_error("cancelado");
     };
     const std::string bueno = dir_.file("bueno.xlsx");
-    ASSERT_TRUE(fixture::writeXlsx(bueno, hoja({envio("7", 1, 1, 1), envio("8", 1, 1, 1), envio("9", 1, 1, 1)})));
+    ASSERT_TRUE(
+        fixture::writeXlsx(bueno, hoja({envio("7", 1, 1, 1), envio("8", 1, 1, 1), envio("9", 1, 1, 1)})));
     EXPECT_THROW(leo_planilla(*compartidos_, bueno, l, guias_, lista_, status_), std::runtime_error);
     EXPECT_EQ(calls, 3);
     igual("failure in the progress callback");

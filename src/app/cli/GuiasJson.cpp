@@ -36,66 +36,70 @@ std::size_t largoUtf8(std::string_view s, std::size_t i) {
     return n;
 }
 
-void texto(std::ostream& out, std::string_view s) {
+void texto(std::string& out, std::string_view s) {
     static const char* hex = "0123456789abcdef";
-    out << '"';
+    out += '"';
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == '"' || c == '\\') {
-            out << '\\' << static_cast<char>(c);
+            out += '\\';
+            out += static_cast<char>(c);
         } else if (c < 0x20) {
-            out << "\\u00" << hex[c >> 4] << hex[c & 15];
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
         } else if (c >= 0x80) {
             // A byte that starts no valid UTF-8 character is written as U+FFFD, so the output stays JSON.
             const std::size_t n = largoUtf8(s, i);
             if (n == 0) {
-                out << "\\ufffd";
+                out += "\\ufffd";
                 ++i;
                 continue;
             }
-            out.write(s.data() + i, static_cast<std::streamsize>(n));
+            out.append(s.data() + i, n);
             i += n;
             continue;
         } else {
-            out << static_cast<char>(c);
+            out += static_cast<char>(c);
         }
         ++i;
     }
-    out << '"';
+    out += '"';
 }
 
-void numero(std::ostream& out, double v) {
+void numero(std::string& out, double v) {
     if (!std::isfinite(v)) {
-        out << "null";
+        out += "null";
         return;
     }
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.write(buf, r.ptr - buf);
+    out.append(buf, r.ptr);
 }
 
 // Writes "key": value pairs separated by commas.
 class Objeto {
   public:
-    explicit Objeto(std::ostream& out) : out_(out) { out_ << '{'; }
-    ~Objeto() { out_ << '}'; }
+    explicit Objeto(std::string& out) : out_(out) { out_ += '{'; }
+    ~Objeto() { out_ += '}'; }
     Objeto(const Objeto&) = delete;
     Objeto& operator=(const Objeto&) = delete;
-    std::ostream& clave(const char* k) {
-        if (!first_) out_ << ',';
+    std::string& clave(const char* k) {
+        if (!first_) out_ += ',';
         first_ = false;
         texto(out_, k);
-        return out_ << ':';
+        out_ += ':';
+        return out_;
     }
     void t(const char* k, std::string_view v) { texto(clave(k), v); }
     void n(const char* k, double v) { numero(clave(k), v); }
 
   private:
-    std::ostream& out_;
+    std::string& out_;
     bool first_ = true;
 };
 
-void guia(std::ostream& out, const TGuia& g) {
+void guia(std::string& out, const TGuia& g) {
     Objeto o(out);
     o.n("id", g.id);
     o.t("nombre_archivo", g.nombre_archivo);
@@ -122,40 +126,41 @@ void guia(std::ostream& out, const TGuia& g) {
     o.n("moneda", g.moneda);
     o.n("TipoEnvio", g.TipoEnvio);
     o.t("FechaNacimientoCons", g.FechaNacimientoCons);
-    std::ostream& m = o.clave("ListaMercaderias");
-    m << '[';
+    std::string& m = o.clave("ListaMercaderias");
+    m += '[';
     for (int i = 0; i < g.ListaMercaderias.Count(); ++i) {
-        if (i) m << ',';
+        if (i) m += ',';
         const TMercaderia& l = g.ListaMercaderias.get_item(i);
         Objeto lo(m);
         lo.n("idMercaderia", l.idMercaderia);
         lo.t("descripcion", l.descripcion);
     }
-    m << ']';
-    std::ostream& p = o.clave("ListaPagos");
-    p << '[';
+    m += ']';
+    std::string& p = o.clave("ListaPagos");
+    p += '[';
     for (int i = 0; i < g.ListaPagos.Count(); ++i) {
-        if (i) p << ',';
+        if (i) p += ',';
         const TPago& l = g.ListaPagos.get_item(i);
         Objeto lo(p);
         lo.t("FormaPago", l.FormaPago);
         lo.t("Emisor", l.Emisor);
         lo.t("Tarjeta", l.Tarjeta);
     }
-    p << ']';
+    p += ']';
 }
 
 }  // namespace
 
-void escribo_json(std::ostream& out, const TGuias& guias) {
-    out << "{\"guias\":[";
+std::string guias_json(const TGuias& guias) {
+    std::string out = "{\"guias\":[";
     bool first = true;
     for (const TGuia& g : guias) {
-        if (!first) out << ",\n";
+        if (!first) out += ",\n";
         first = false;
         guia(out, g);
     }
-    out << "]}\n";
+    out += "]}\n";
+    return out;
 }
 
 }  // namespace kalma::cli

@@ -1,7 +1,7 @@
 #pragma once
 // Guides as JSON for `kalma leer --json`: {"guias":[...]}, each guide keyed by its field names in their
 // declared order, goods lines by idMercaderia and descripcion, payment lines by FormaPago, Emisor, Tarjeta.
-#include <ostream>
+#include <string>
 
 namespace kalma {
 class TGuias;
@@ -9,6 +9,7 @@ class TGuias;
 
 namespace kalma::cli {
 
-void escribo_json(std::ostream& out, const TGuias& guias);
+// One guide per line.
+std::string guias_json(const TGuias& guias);
 
 }  // namespace kalma::cli

@@ -1,6 +1,7 @@
 // kalma leer: reads a courier manifest workbook into guides, as the window's open button does, and prints
 // them (the list's six columns and the shipment type, or JSON). Writes nothing to the database.
 #include <QCommandLineParser>
+#include <cstdio>
 #include <iostream>
 #include <regex>
 
@@ -18,11 +19,8 @@ namespace kalma::cli {
 namespace {
 
 // A text on one line: tabs and line breaks inside a cell would split the guide's line.
-std::string enLinea(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return out;
+void enLinea(std::string& out, const std::string& s) {
+    for (char c : s) out += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
 }
 
 int tipoManifiesto(const QString& texto) {
@@ -42,28 +40,40 @@ TDateTime fechaManifiesto(const std::string& texto) {
     return f;
 }
 
-void listo(std::ostream& out, const ListModel& lista, const TGuias& guias) {
+std::string listo(const ListModel& lista, const TGuias& guias) {
+    std::string out;
     for (const ListRow& row : lista.rows) {
-        out << enLinea(row.caption);
-        for (const std::string& s : row.subItems) out << '\t' << enLinea(s);
-        out << '\t' << guias.Get_item(static_cast<int>(row.data)).TipoEnvio << '\n';
+        enLinea(out, row.caption);
+        for (const std::string& s : row.subItems) {
+            out += '\t';
+            enLinea(out, s);
+        }
+        out += '\t';
+        out += std::to_string(guias.Get_item(static_cast<int>(row.data)).TipoEnvio);
+        out += '\n';
     }
+    return out;
 }
 
 int leer(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Lee una planilla de manifiesto del courier y lista sus guias: Conocimiento, Remitente, Consignatario, "
+        "Lee una planilla de manifiesto del courier y lista sus guias: Conocimiento, Remitente, "
+        "Consignatario, "
         "Mercaderia, Bultos, Peso y tipo de envio, separados por tabuladores.");
     const QCommandLineOption ayuda = parser.addHelpOption();
     agrego_opcion_alias(parser);
-    parser.addOption(QCommandLineOption("tipo", "Tipo de manifiesto: ingreso (por defecto) o egreso.", "TIPO",
-                                        "ingreso"));
+    parser.addOption(
+        QCommandLineOption("tipo", "Tipo de manifiesto: ingreso (por defecto) o egreso.", "TIPO", "ingreso"));
     parser.addOption(QCommandLineOption("fecha", "Fecha del manifiesto (por defecto hoy).", "AAAA-MM-DD"));
     parser.addOption(QCommandLineOption("json", "Muestra las guias como JSON: {\"guias\":[...]}."));
     parser.addPositionalArgument("ARCHIVO", "Planilla .xlsx, .xls, .ods o .csv.");
     if (!parser.parse(sin_alias_barra(args))) {
-        std::cerr << parser.errorText().toStdString() << "\n";
+        const QStringList desconocidas = parser.unknownOptionNames();
+        if (!desconocidas.isEmpty())
+            std::cerr << "Opcion desconocida: " << desconocidas.join(", ").toStdString() << "\n";
+        else
+            std::cerr << "Falta el valor de una opcion (" << parser.errorText().toStdString() << ")\n";
         return kUso;
     }
     if (parser.isSet(ayuda)) {
@@ -103,12 +113,14 @@ int leer(const QStringList& args) {
         for (const auto& c : r.sinProrratear) std::cerr << ' ' << c;
         std::cerr << "\n";
     }
-    if (parser.isSet("json"))
-        escribo_json(std::cout, guias);
-    else
-        listo(std::cout, lista, guias);
-    std::cout.flush();
-    return std::cout ? kOk : kFalloBase;
+    const std::string salida = parser.isSet("json") ? guias_json(guias) : listo(lista, guias);
+    // One write: the output of a large manifest is tens of megabytes.
+    const bool escrito = std::fwrite(salida.data(), 1, salida.size(), stdout) == salida.size();
+    if (std::fflush(stdout) != 0 || !escrito) {
+        std::cerr << "No se pudo escribir la salida\n";
+        return kFalloBase;
+    }
+    return kOk;
 }
 
 Registro registro({"leer", "Lee una planilla de manifiesto y lista sus guias", leer});

@@ -68,7 +68,8 @@ std::string mayusculas(std::string_view text) {
 }
 
 // One data row into its guide, the columns read in the layout's order.
-void leo_fila(const Workbook& hoja, int fila, const std::string& key, const BusquedasLectura& b, TGuias& guias) {
+void leo_fila(const Workbook& hoja, int fila, const std::string& key, const BusquedasLectura& b,
+              TGuias& guias) {
     TGuia& g = guias.Agrego(kPrefijo + key);
     g.nombre_archivo.clear();
     g.Conocimiento = kPrefijo + key;

@@ -54,7 +54,8 @@ void listo_guias(const TGuias& guias, ListModel& lista, const FormatoNumero& for
     for (const TGuia& g : guias) {
         ListRow& row = rows.emplace_back();
         row.caption = g.Conocimiento;
-        row.subItems = {g.RemitenteNombre, g.ConsignatarioNombre, g.Mercaderias, fmt(g.Bultos), fmt(g.PesoBruto)};
+        row.subItems = {g.RemitenteNombre, g.ConsignatarioNombre, g.Mercaderias, fmt(g.Bultos),
+                        fmt(g.PesoBruto)};
         row.checked = true;
         row.data = i++;
     }
@@ -72,8 +73,9 @@ ResultadoLectura leo_planilla(Compartidos& compartidos, const std::string& archi
     try {
         const int tipo = lectura.tipo;
         const TDateTime fecha = lectura.fecha > 0 ? lectura.fecha : Date();
-        // The shipment types keep what they read between calls; a new read sees the table as it stands.
+        // The catalogs keep what they read between calls; a new read sees the tables as they stand.
         compartidos.tipo_envio().olvido_cache();
+        compartidos.paises().olvido_iso();
         Memo paises, monedas, letras;
         BusquedasLectura b;
         b.pais = [&](const std::string& iso) {

@@ -1,0 +1,252 @@
+// kalma leer end to end: the real binary on a database made by kalma base crear, with the courier's
+// manifest in each workbook format (tests/data/manifiesto, made by genero_manifiesto.py there).
+#include <gtest/gtest.h>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "support/TestDatabase.h"
+
+namespace kalma {
+namespace {
+
+struct Salida {
+    int codigo = -1;
+    std::string out, err;
+};
+
+std::string leoArchivo(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const std::string kManifiesto = std::string(KALMA_TEST_DATA_DIR) + "/manifiesto/manifiesto.";
+
+// Runs kalma with its own data-source list and settings, so that nothing of the user's is read or changed.
+class KalmaLeer : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new test::TempDir;
+        const Salida s = kalma("base crear --alias LEERPRUEBA --archivo " + dir_->file("courier.db"));
+        ASSERT_EQ(s.codigo, 0) << s.out << s.err;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    static Salida kalma(const std::string& args) {
+        const std::string out = dir_->file("out.txt"), err = dir_->file("err.txt");
+        const std::string cmd = "env ODBCINI=" + dir_->file("odbc.ini") +
+                                " XDG_CONFIG_HOME=" + dir_->file("config") +
+                                " XDG_DATA_HOME=" + dir_->file("data") + " " + KALMA_BUILD_DIR + "/kalma " +
+                                args + " >" + out + " 2>" + err;
+        const int rc = std::system(cmd.c_str());
+        Salida s;
+        s.codigo = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        s.out = leoArchivo(out);
+        s.err = leoArchivo(err);
+        return s;
+    }
+
+    static test::TempDir* dir_;
+};
+test::TempDir* KalmaLeer::dir_ = nullptr;
+
+// Guide 1001: three rows of a 5-piece, 10 kg shipment; 2002: key in column 1, known letter F; 3003: key
+// with blanks, no shipment pieces, unknown country, currency and letter; 4004: 1 of 2 pieces of 30 kg, 700
+// dollars. The row after the first one without keys is never read.
+const char* const kLineasIngreso[] = {
+    "KQZ1001\tJohn A. Smith\tMaría Pérez\tBOOKS\t3.00\t6.00\t8",
+    "KQZ2002\tTienda Ñandú\tJosé Núñez\tTÉ VERDE\t1.00\t2.25\t8",
+    "KQZ3003\t  Spaced Sender  \t\tPARTS\t1.00\t4.00\t-1",
+    "KQZ4004\tAna\t\tSHOES\t1.00\t15.00\t11",
+};
+
+std::string lineas(const std::vector<std::string>& l) {
+    std::string s;
+    for (const auto& x : l) s += x + "\n";
+    return s;
+}
+
+class KalmaLeerFormato : public KalmaLeer, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KalmaLeerFormato, ListsTheGuidesOfTheCourierManifest) {
+    const std::string archivo = kManifiesto + GetParam();
+    Salida s = kalma("leer " + archivo + " --alias LEERPRUEBA --fecha 2024-03-15");
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out, lineas({kLineasIngreso[0], kLineasIngreso[1], kLineasIngreso[2], kLineasIngreso[3]}));
+    EXPECT_NE(s.err.find("KQZ3003"), std::string::npos) << "the guide left unprorated is named";
+
+    // Egreso classifies the guides without a letter among the export types; a letter stays as it is.
+    s = kalma("leer " + archivo + " --alias LEERPRUEBA --tipo egreso --fecha 2024-03-15");
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    std::istringstream in(s.out);
+    std::vector<std::string> tipos;
+    for (std::string l; std::getline(in, l);) tipos.push_back(l.substr(l.rfind('\t') + 1));
+    EXPECT_EQ(tipos, (std::vector<std::string>{"5", "8", "-1", "5"}));
+
+    // The window's old alias argument works as well.
+    s = kalma("leer " + archivo + " /alias=leerprueba --fecha 2024-03-15");
+    EXPECT_EQ(s.codigo, 0) << s.err;
+}
+
+TEST_P(KalmaLeerFormato, JsonHasEveryFieldOfEachGuide) {
+    const std::string formato = GetParam();
+    const Salida s = kalma("leer " + kManifiesto + formato + " --alias LEERPRUEBA --json --fecha 2024-03-15");
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(s.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    ASSERT_EQ(doc.object().keys(), QStringList{"guias"});
+    const QJsonArray guias = doc.object()["guias"].toArray();
+    ASSERT_EQ(guias.size(), 4);
+
+    // Keys in the guide's declared order, exactly.
+    const std::vector<std::string> claves = {"id",
+                                             "nombre_archivo",
+                                             "Conocimiento",
+                                             "RemitenteNombre",
+                                             "RemitenteDireccion",
+                                             "RemitenteTelefono",
+                                             "ConsignatarioNombre",
+                                             "ConsignatarioDireccion",
+                                             "ConsignatarioTelefono",
+                                             "CodDocCons",
+                                             "NumeroCons",
+                                             "ConsignatarioMail",
+                                             "ConsignatarioFechaNacimiento",
+                                             "Mercaderias",
+                                             "Pais",
+                                             "Embarque",
+                                             "Descarga",
+                                             "TipoBulto",
+                                             "Bultos",
+                                             "BultosEmbarque",
+                                             "PesoBruto",
+                                             "Valor",
+                                             "moneda",
+                                             "TipoEnvio",
+                                             "FechaNacimientoCons",
+                                             "ListaMercaderias",
+                                             "ListaPagos"};
+    const std::string primera = s.out.substr(0, s.out.find('\n'));  // one guide per line
+    size_t pos = 0;
+    for (const auto& k : claves) {
+        const size_t at = primera.find("\"" + k + "\":", pos);
+        ASSERT_NE(at, std::string::npos) << k;
+        pos = at;
+    }
+    for (const auto& g : guias) EXPECT_EQ(g.toObject().size(), static_cast<qsizetype>(claves.size()));
+
+    const QJsonObject a = guias[0].toObject();
+    EXPECT_EQ(a["id"], 0);
+    EXPECT_EQ(a["Conocimiento"], "KQZ1001");
+    EXPECT_EQ(a["RemitenteNombre"], "John A. Smith");
+    EXPECT_EQ(a["RemitenteDireccion"], "100 Main St Suite 5");
+    EXPECT_EQ(a["RemitenteTelefono"], "+1 305 555 0100");
+    EXPECT_EQ(a["ConsignatarioNombre"], "María Pérez");
+    EXPECT_EQ(a["ConsignatarioDireccion"], "Av. 18 de Julio 1234 apto 5");
+    EXPECT_EQ(a["ConsignatarioTelefono"], "099 123 456");
+    EXPECT_EQ(a["CodDocCons"], 2);
+    EXPECT_EQ(a["NumeroCons"], "1234567-8");
+    EXPECT_EQ(a["Mercaderias"], "BOOKS");
+    EXPECT_EQ(a["Pais"], 840);
+    EXPECT_EQ(a["Embarque"], "US MIA");
+    EXPECT_EQ(a["Descarga"], "UY MVD");
+    EXPECT_EQ(a["TipoBulto"], "PCS");
+    EXPECT_EQ(a["Bultos"], 3);
+    EXPECT_EQ(a["BultosEmbarque"], 5);
+    EXPECT_EQ(a["PesoBruto"], 6);
+    EXPECT_EQ(a["Valor"], 130);
+    EXPECT_EQ(a["moneda"], 840);
+    EXPECT_EQ(a["TipoEnvio"], 8);
+    // A text file has no date cells: the date is the text as written.
+    EXPECT_EQ(a["FechaNacimientoCons"], formato == "csv" ? "1980-05-17" : "19800517");
+    EXPECT_EQ(a["ListaMercaderias"],
+              (QJsonArray{QJsonObject{{"idMercaderia", 1}, {"descripcion", "BOOKS"}},
+                          QJsonObject{{"idMercaderia", 2}, {"descripcion", "CLOTHES"}}}));
+    EXPECT_EQ(a["ListaPagos"],
+              (QJsonArray{QJsonObject{{"FormaPago", "TC"}, {"Emisor", "VISA"}, {"Tarjeta", "ABCD"}}}));
+
+    const QJsonObject b = guias[1].toObject();
+    EXPECT_EQ(b["Pais"], 156);
+    EXPECT_EQ(b["Embarque"], "AR EZE");
+    EXPECT_EQ(b["CodDocCons"], 0);
+    EXPECT_EQ(b["PesoBruto"], 2.25);
+    EXPECT_EQ(b["ListaMercaderias"], QJsonArray{});
+    EXPECT_EQ(b["ListaPagos"],
+              (QJsonArray{QJsonObject{{"FormaPago", "EF"}, {"Emisor", ""}, {"Tarjeta", ""}}}));
+
+    const QJsonObject c = guias[2].toObject();
+    EXPECT_EQ(c["Conocimiento"], "KQZ3003");
+    EXPECT_EQ(c["Pais"], 0);
+    EXPECT_EQ(c["moneda"], 0);
+    EXPECT_EQ(c["CodDocCons"], 4);
+    EXPECT_EQ(c["BultosEmbarque"], 0);
+    EXPECT_EQ(c["TipoEnvio"], -1);
+
+    const QJsonObject d = guias[3].toObject();
+    EXPECT_EQ(d["Embarque"], "US JFK");
+    EXPECT_EQ(d["CodDocCons"], 0);
+    EXPECT_EQ(d["Valor"], 700);
+    EXPECT_EQ(d["ListaMercaderias"],
+              (QJsonArray{QJsonObject{{"idMercaderia", 1}, {"descripcion", "SHOES"}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formatos, KalmaLeerFormato, ::testing::Values("xlsx", "xls", "ods", "csv"));
+
+TEST_F(KalmaLeer, FailuresGiveTheirExitCodeAndASpanishReason) {
+    const std::string basura = dir_->file("basura.xlsx");
+    std::ofstream(basura) << "PK\x03\x04 truncado";
+    Salida s = kalma("leer " + basura + " --alias LEERPRUEBA");
+    EXPECT_EQ(s.codigo, 3);
+    EXPECT_EQ(s.out, "");
+    EXPECT_FALSE(s.err.empty());
+
+    s = kalma("leer " + dir_->file("no-existe.xlsx") + " --alias LEERPRUEBA");
+    EXPECT_EQ(s.codigo, 3);
+    EXPECT_FALSE(s.err.empty());
+
+    s = kalma("leer " + kManifiesto + "xlsx --alias NOEXISTE");
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.err, "No se conecto a base de datos Courier\n");
+
+    const struct {
+        const char* args;
+        const char* mensaje;
+    } usos[] = {
+        {"leer", "Indique una planilla"},
+        {"leer a.xlsx b.xlsx", "Indique una planilla"},
+        {"leer a.xlsx --tipo importacion", "Tipo de manifiesto desconocido"},
+        {"leer a.xlsx --fecha 15/03/2024", "Fecha invalida"},
+        {"leer a.xlsx --fecha 2024-02-30", "Fecha invalida"},
+        {"leer a.xlsx --no-existe", "no-existe"},
+    };
+    for (const auto& u : usos) {
+        s = kalma(u.args);
+        EXPECT_EQ(s.codigo, 2) << u.args;
+        EXPECT_NE(s.err.find(u.mensaje), std::string::npos) << u.args << ": " << s.err;
+    }
+}
+
+// An empty manifest prints nothing and succeeds.
+TEST_F(KalmaLeer, AManifestWithoutGuidesPrintsNone) {
+    const std::string vacio = dir_->file("vacio.csv");
+    std::ofstream(vacio) << "HAWB,HAWB2,SHIPPER\n,,nadie\n9,9,tarde\n";
+    Salida s = kalma("leer " + vacio + " --alias LEERPRUEBA");
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out, "");
+    s = kalma("leer " + vacio + " --alias LEERPRUEBA --json");
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out, "{\"guias\":[]}\n");
+}
+
+}  // namespace
+}  // namespace kalma
