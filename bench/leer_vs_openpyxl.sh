@@ -1,0 +1,63 @@
+#!/bin/bash
+# Reading benchmark of the manifest read: `kalma leer` (plain and --json) on a generated courier workbook
+# against openpyxl in read-only mode walking the same cells, with the peak memory of each.
+# Usage: bench/leer_vs_openpyxl.sh [BUILD_DIR] [ROWS] [RUNS]   (defaults: build 50000 3)
+# Needs bench/make_courier_workbook.py (the workbook generator), Debian's /usr/bin/python3 with
+# python3-openpyxl, and /usr/bin/time. Everything it makes goes to a temporary folder, removed at the end;
+# the SQLite courier database is made there with `kalma base crear` under a private ODBCINI.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
+rows=${2:-50000}
+runs=${3:-3}
+kalma="$build/kalma"
+py=/usr/bin/python3
+[ -x "$kalma" ] || { echo "no existe $kalma (compile primero)" >&2; exit 2; }
+[ -f "$here/make_courier_workbook.py" ] || { echo "falta bench/make_courier_workbook.py" >&2; exit 2; }
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export ODBCINI="$tmp/odbc.ini" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
+book="$tmp/courier.xlsx"
+"$py" "$here/make_courier_workbook.py" "$book" "$rows"
+"$kalma" base crear --alias BENCHLEER --archivo "$tmp/courier.db" >/dev/null
+
+cat >"$tmp/walk.py" <<'PY'
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1], read_only=True)
+cells = 0
+for row in wb.worksheets[0].iter_rows(min_col=1, max_col=36, values_only=True):
+    for value in row:
+        if value is not None:
+            cells += 1
+print(cells)
+PY
+
+# Best elapsed seconds and the peak resident memory (MB) of that run, over $runs runs after a warm-up.
+measure() {
+    local name=$1 out=$2
+    shift 2
+    "$@" >"$out" 2>/dev/null
+    local best="" mem=""
+    for _ in $(seq "$runs"); do
+        /usr/bin/time -f "%e %M" -o "$tmp/time" "$@" >"$out" 2>/dev/null
+        read -r secs kb <"$tmp/time"
+        if [ -z "$best" ] || awk -v a="$secs" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+            best=$secs
+            mem=$((kb / 1024))
+        fi
+    done
+    printf '%-22s %7.2f s  %5d MB\n' "$name" "$best" "$mem"
+    eval "${name//[^a-z]/_}_s=$best ${name//[^a-z]/_}_mb=$mem"
+}
+
+echo "workbook: $rows rows; best of $runs runs"
+measure "kalma leer" "$tmp/plain.txt" "$kalma" leer "$book" --alias BENCHLEER
+measure "kalma leer --json" "$tmp/json.txt" "$kalma" leer "$book" --alias BENCHLEER --json
+measure "openpyxl read-only" "$tmp/cells.txt" env PYTHONWARNINGS=ignore "$py" "$tmp/walk.py" "$book"
+echo "guides: $(wc -l <"$tmp/plain.txt"); cells walked by openpyxl: $(cat "$tmp/cells.txt")"
+awk -v k="$kalma_leer_s" -v j="$kalma_leer___json_s" -v o="$openpyxl_read_only_s" -v m="$kalma_leer___json_mb" \
+    'BEGIN {
+        printf "openpyxl / kalma leer: %.1fx; / kalma leer --json: %.1fx (target 20x)\n", o / k, o / j
+        printf "peak memory of kalma leer --json: %d MB (target under 300 MB)\n", m
+    }'
