@@ -8,12 +8,12 @@
 #include <map>
 #include <memory>
 
-#include "app/core/BaseCourier.h"
 #include "app/core/Compartidos.h"
 #include "app/core/Guias.h"
 #include "data/DatabaseError.h"
 #include "services/Errors.h"
 #include "services/Models.h"
+#include "support/Provision.h"
 #include "support/TestDatabase.h"
 #include "support/XlsxFixture.h"
 
@@ -41,12 +41,12 @@ fixture::Rows hoja(const std::vector<Fila>& filas) {
     return rows;
 }
 
-// A provisioned SQLite database with the shared catalogs on it.
-class LeoPlanillaTest : public ::testing::Test {
+// A provisioned courier database with the shared catalogs on it, on each engine.
+class LeoPlanillaTest : public ::testing::TestWithParam<test::Engine> {
   protected:
     void SetUp() override {
-        db_ = std::make_unique<test::TestDatabase>(test::Engine::SQLite);
-        provisiono_base(db_->conn());
+        db_ = std::make_unique<test::TestDatabase>(GetParam());
+        test::provisiono(*db_);
         compartidos_ = std::make_unique<Compartidos>(db_->conn());
     }
 
@@ -75,7 +75,7 @@ Fila envio(const char* clave, double bultos, double peso, double valor) {
     return Fila{{2, clave}, {21, bultos}, {25, peso}, {23, valor}, {24, "USD"}, {9, "US"}};
 }
 
-TEST_F(LeoPlanillaTest, RowsOfOneBillMakeOneGuideWithTheLastRowsValues) {
+TEST_P(LeoPlanillaTest, RowsOfOneBillMakeOneGuideWithTheLastRowsValues) {
     std::vector<Fila> filas;
     for (int i = 1; i <= 3; ++i) {
         const std::string n = std::to_string(i);
@@ -145,7 +145,7 @@ struct Caso {
     std::function<void(const TGuias&)> verifico;
 };
 
-TEST_F(LeoPlanillaTest, ColumnTreatment) {
+TEST_P(LeoPlanillaTest, ColumnTreatment) {
     std::string enes201, tel51, largo;
     for (int i = 0; i < 201; ++i) enes201 += "ñ";
     for (int i = 0; i < 51; ++i) tel51 += "é";
@@ -292,7 +292,7 @@ TEST_F(LeoPlanillaTest, ColumnTreatment) {
     }
 }
 
-TEST_F(LeoPlanillaTest, LookupsThroughTheSharedCatalogs) {
+TEST_P(LeoPlanillaTest, LookupsThroughTheSharedCatalogs) {
     leo({Fila{{2, "1"}, {9, "US"}, {24, "USD"}, {36, "F"}}, Fila{{2, "2"}, {9, "CN"}, {24, "usd"}, {36, "f"}},
          Fila{{2, "3"}, {9, "ZZ"}, {24, "USD "}, {36, "Q"}}, Fila{{2, "4"}, {9, " US"}, {24, "XXX"}},
          Fila{{2, "1"}, {9, "US"}, {24, "USD"}}});
@@ -318,7 +318,7 @@ TEST_F(LeoPlanillaTest, LookupsThroughTheSharedCatalogs) {
 
 // The provisioned shipment types: ingreso 8 (value up to 200), 11 (up to 2000 and 20 kg), 12 (any); egreso 5
 // (up to 2000) and 6 (any); all valid from 2000 on.
-TEST_F(LeoPlanillaTest, ClassificationByManifestTypeDateValueAndProratedWeight) {
+TEST_P(LeoPlanillaTest, ClassificationByManifestTypeDateValueAndProratedWeight) {
     const struct {
         const char* nombre;
         int tipo;
@@ -345,7 +345,7 @@ TEST_F(LeoPlanillaTest, ClassificationByManifestTypeDateValueAndProratedWeight) 
     }
 }
 
-TEST_F(LeoPlanillaTest, GuidesWithoutShipmentPiecesKeepTheirWeightAndAreNamed) {
+TEST_P(LeoPlanillaTest, GuidesWithoutShipmentPiecesKeepTheirWeightAndAreNamed) {
     const ResultadoLectura r = leo({envio("1", 0, 7, 1), envio("2", 2, 8, 1),
                                     Fila{{2, "3"}, {21, "n/a"}, {25, 9}}, envio("1", 0, 7, 1)});
     EXPECT_EQ(r.sinProrratear, (std::vector<std::string>{"KQZ1", "KQZ3"}));
@@ -354,7 +354,7 @@ TEST_F(LeoPlanillaTest, GuidesWithoutShipmentPiecesKeepTheirWeightAndAreNamed) {
     EXPECT_EQ(guia(2).PesoBruto, 9);
 }
 
-TEST_F(LeoPlanillaTest, ProgressCountsRowsWhileColumnOneIsFilled) {
+TEST_P(LeoPlanillaTest, ProgressCountsRowsWhileColumnOneIsFilled) {
     std::vector<std::pair<int, int>> calls;
     const std::string path = dir_.file("p.xlsx");
     ASSERT_TRUE(fixture::writeXlsx(path, hoja({Fila{{1, "A"}, {2, "1"}}, Fila{{1, "A"}, {2, "1"}},
@@ -367,7 +367,7 @@ TEST_F(LeoPlanillaTest, ProgressCountsRowsWhileColumnOneIsFilled) {
     EXPECT_EQ(status_, "Procesando Guias...");
 }
 
-TEST_F(LeoPlanillaTest, ListHasOneCheckedRowPerGuideInFirstSeenOrder) {
+TEST_P(LeoPlanillaTest, ListHasOneCheckedRowPerGuideInFirstSeenOrder) {
     lista_.add().caption = "stale";
     Lectura l;
     l.formato = [](double v) { return "<" + std::to_string(static_cast<long long>(v * 100)) + ">"; };
@@ -395,7 +395,7 @@ TEST_F(LeoPlanillaTest, ListHasOneCheckedRowPerGuideInFirstSeenOrder) {
 }
 
 // A failed read leaves the previous guides, list and status exactly as they were, and no update open.
-TEST_F(LeoPlanillaTest, AFailedReadKeepsThePreviousRead) {
+TEST_P(LeoPlanillaTest, AFailedReadKeepsThePreviousRead) {
     leo({envio("1", 1, 5, 10), envio("2", 1, 6, 20)});
     ASSERT_EQ(guias_.Count(), 2);
     status_ = "antes";
@@ -442,6 +442,9 @@ TEST_F(LeoPlanillaTest, AFailedReadKeepsThePreviousRead) {
     EXPECT_THROW(leo_planilla(*compartidos_, bueno, l, guias_, lista_, status_), DatabaseError);
     igual("failed country lookup");
 }
+
+INSTANTIATE_TEST_SUITE_P(Motores, LeoPlanillaTest, ::testing::ValuesIn(test::engines()),
+                         [](const auto& info) { return test::engineLabel(info.param); });
 
 TEST(Compartidos, CreatedOnAnEmptyDatabaseTheCatalogsSetUpTheirTables) {
     test::TestDatabase db(test::Engine::SQLite);
