@@ -35,9 +35,24 @@ for format in xlsx xls ods csv; do
   pids+=($!)
 done
 status=0
-for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+for pid in "${pids[@]}"; do wait "$pid" || true; done
+# An artifact whose replay passes was reported from the child process that runs FreeXL (its own memory
+# errors, which the reader survives and turns into a message); the others are the reader's.
+replay=$(mktemp -d)
 for format in xlsx xls ods csv; do
+  total=0 handled=0
+  for f in "$out/findings/$format"/crash-* "$out/findings/$format"/leak-* "$out/findings/$format"/timeout-* \
+           "$out/findings/$format"/oom-*; do
+    [ -f "$f" ] || continue
+    total=$((total + 1))
+    if (cd "$replay" && LSAN_OPTIONS=suppressions=$root/fuzz/lsan.supp "$out/fuzz/fuzz_$format" "$f" >/dev/null 2>&1); then
+      handled=$((handled + 1))
+    else
+      status=1
+    fi
+  done
   echo "== $format: $(grep -E 'stat::number_of_executed_units' "$out/findings/$format.log" | awk '{print $2}') runs," \
-       "$(ls "$out/findings/$format" | grep -cE '^(crash|leak|timeout|oom)-' || true) findings"
+       "$((total - handled)) findings in the reader, $handled in the FreeXL child (handled)"
 done
+rm -rf "$replay"
 exit $status

@@ -63,8 +63,9 @@ std::string fromWindows1252(std::string_view s) {
     return QString::fromStdU16String(wide).toStdString();
 }
 
-// Text as UTF-8, or a refusal when it does not look like text at all.
-std::string toUtf8(std::string_view bytes) {
+// Text as UTF-8, or a refusal when it does not look like text at all. UTF-8 input is answered in place
+// (a view into bytes); other encodings are converted into converted.
+std::string_view toUtf8(std::string_view bytes, std::string& converted) {
     if (bytes.size() >= 2 &&
         ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
         const bool little = bytes[0] == '\xFF';
@@ -74,13 +75,15 @@ std::string toUtf8(std::string_view bytes) {
             const auto hi = static_cast<unsigned char>(bytes[i + (little ? 1 : 0)]);
             wide += static_cast<char16_t>(lo | (hi << 8));
         }
-        return QString::fromStdU16String(wide).toStdString();
+        converted = QString::fromStdU16String(wide).toStdString();
+        return converted;
     }
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     for (unsigned char c : bytes)
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') throwUnknownEncoding();
-    if (isValidUtf8(bytes)) return std::string(bytes);
-    return fromWindows1252(bytes);
+    if (isValidUtf8(bytes)) return bytes;
+    converted = fromWindows1252(bytes);
+    return converted;
 }
 
 char detectSeparator(std::string_view text) {
@@ -102,7 +105,8 @@ char detectSeparator(std::string_view text) {
 }  // namespace
 
 void readCsv(std::string_view bytes, SheetCells& cells) {
-    const std::string text = toUtf8(bytes);
+    std::string converted;
+    const std::string_view text = toUtf8(bytes, converted);
     const char sep = detectSeparator(text);
     int row = 1, column = 1;
     std::string field;

@@ -11,6 +11,8 @@ namespace kalma {
 void readXlsx(ZipArchive& zip, SheetCells& cells);
 void readOds(ZipArchive& zip, SheetCells& cells);
 void readXls(const std::string& path, SheetCells& cells);
+// Formula results and booleans of the first worksheet of a BIFF8 "Workbook" stream (FreeXL skips them).
+void readBiffFormulaCells(std::string_view workbookStream, SheetCells& cells);
 void readCsv(std::string_view bytes, SheetCells& cells);
 
 }  // namespace kalma

@@ -44,7 +44,8 @@ void readZip(ZipArchive& zip, SheetCells& cells) {
     throwNotAWorkbook();
 }
 
-void checkOle2(const std::vector<std::string>& names) {
+void checkOle2(const CompoundFile& file) {
+    const std::vector<std::string> names = file.entryNames();
     const auto has = [&](std::string_view n) {
         return std::find(names.begin(), names.end(), n) != names.end();
     };
@@ -111,9 +112,11 @@ std::unique_ptr<Workbook> Workbook::open(const std::string& path, const Workbook
             in.read(buffer, static_cast<std::streamsize>(n));
             return in.gcount() == static_cast<std::streamsize>(n);
         };
-        checkOle2(ole2EntryNames(reader, size));
-        in.close();
+        const CompoundFile file(reader, size);
+        checkOle2(file);
         readXls(path, *cells);
+        if (auto stream = file.readStream("Workbook", limits.maxFileBytes))
+            readBiffFormulaCells(*stream, *cells);
     } else {
         std::string bytes(size, '\0');
         in.clear();
@@ -142,9 +145,14 @@ std::unique_ptr<Workbook> Workbook::openBytes(std::string_view bytes, const Work
             std::memcpy(buffer, bytes.data() + offset, n);
             return true;
         };
-        checkOle2(ole2EntryNames(reader, bytes.size()));
-        TempFile file(bytes);
-        readXls(file.path(), *cells);
+        const CompoundFile file(reader, bytes.size());
+        checkOle2(file);
+        {
+            TempFile temp(bytes);
+            readXls(temp.path(), *cells);
+        }
+        if (auto stream = file.readStream("Workbook", limits.maxFileBytes))
+            readBiffFormulaCells(*stream, *cells);
     } else {
         readCsv(bytes, *cells);
     }

@@ -43,8 +43,29 @@ TEST(OtherWriters, EveryFormatGivesTheSameTexts) {
             EXPECT_EQ(wb->cell(c.row, c.column), c.text) << file << " " << c.row << "," << c.column;
         EXPECT_EQ(wb->rowCount(), 6) << file;  // the second sheet is not read
     }
-    EXPECT_EQ(Workbook::open(writers("openpyxl.xlsx"))->cell(2, 8), "TRUE");
-    EXPECT_EQ(Workbook::open(writers("openpyxl.xlsx"))->cell(3, 8), "FALSE");
+    // LibreOffice turns the booleans into =TRUE() and =FALSE() formulas: .xls keeps their boolean results,
+    // .ods only the numbers 1 and 0 (with no boolean format to tell them apart).
+    for (const char* file : {"openpyxl.xlsx", "libreoffice.xls"}) {
+        const auto wb = Workbook::open(writers(file));
+        EXPECT_EQ(wb->cell(2, 8), "TRUE") << file;
+        EXPECT_EQ(wb->cell(3, 8), "FALSE") << file;
+    }
+    const auto ods = Workbook::open(writers("libreoffice.ods"));
+    EXPECT_EQ(ods->cell(2, 8), "1");
+    EXPECT_EQ(ods->cell(3, 8), "0");
+}
+
+TEST(OtherWriters, ReadsTheLastResultsOfFormulasInXls) {
+    const auto wb = Workbook::open(writers("libreoffice-formulas.xls"));
+    EXPECT_EQ(wb->cell(2, 1), "21.5");
+    EXPECT_EQ(wb->cell(2, 2), "43");        // =A2*2
+    EXPECT_EQ(wb->cell(2, 3), "KQZ21.5");   // text result, in a STRING record
+    EXPECT_EQ(wb->cell(2, 4), "TRUE");      // =A2>20
+    EXPECT_EQ(wb->cell(2, 5), "20240315");  // =DATE(2024,3,15) with a date format
+    EXPECT_EQ(wb->cell(2, 6), "");          // =1/0
+    std::string ns;
+    for (int i = 0; i < 300; ++i) ns += "ñ";
+    EXPECT_EQ(wb->cell(2, 7), ns);  // =REPT("ñ",300): a UTF-16 text result
 }
 
 TEST(OtherWriters, RecognisesTheFormatByContentWhateverTheName) {
