@@ -70,7 +70,16 @@ def main():
         peso = round(0.2 + azar.random() * 9, 2) * piezas
         valor = round(5 + azar.random() * (180 if n % 4 else 600), 2)
         documento = n % 7 == 3
-        letra = "D" if documento else ("" if n % 6 == 1 else azar.choice(["F", "F", "I", "B"]))
+        # The courier's letter: documents, franchise up to 200 dollars, small parcels above, now and then a
+        # commercial shipment; some bills come without one and are classified on reading.
+        if documento:
+            letra = "D"
+        elif n % 6 == 1:
+            letra = ""
+        elif n % 9 == 5:
+            letra = "B"
+        else:
+            letra = "F" if valor <= 200 else "I"
         tipo_doc = "" if n % 9 == 4 else ("O" if n % 8 == 5 else "C")
         cedula = f"{azar.randrange(1000000, 6000000)}{azar.randrange(10)}"
         nacimiento = None if n % 5 == 2 else datetime.date(1960 + n % 40, 1 + n % 12, 1 + n % 28)

@@ -1,0 +1,162 @@
+// kalma importar: reads a courier manifest workbook as `kalma leer` does and stores its guides as one
+// manifest of the courier database, as the window's import button does.
+#include <QCommandLineParser>
+#include <iostream>
+#include <set>
+
+#include "app/cli/Comandos.h"
+#include "app/cli/Opciones.h"
+#include "app/cli/OpcionesManifiesto.h"
+#include "app/core/Arranque.h"
+#include "app/core/Compartidos.h"
+#include "app/core/Guias.h"
+#include "app/core/ImportoGuias.h"
+#include "app/core/LeoPlanilla.h"
+#include "app/core/ManifiestosRecientes.h"
+#include "data/TImpQuery.h"
+#include "services/Errors.h"
+#include "services/Models.h"
+
+namespace kalma::cli {
+namespace {
+
+std::set<std::string> guias_pedidas(const QString& lista) {
+    std::set<std::string> out;
+    for (const QString& g : lista.split(',', Qt::SkipEmptyParts)) out.insert(g.trimmed().toStdString());
+    if (out.empty()) throw UsageError("--guias no nombra ninguna guia");
+    return out;
+}
+
+void escribo_json(const ResultadoImportacion& r) {
+    std::cout << "{\"idManif\": " << r.idManif << ", \"guardadas\": " << r.guardadas << ", \"guias\": [";
+    for (size_t i = 0; i < r.guias.size(); ++i)
+        std::cout << (i ? ", " : "") << "{\"Conocimiento\": " << json_texto(r.guias[i].Conocimiento)
+                  << ", \"id\": " << r.guias[i].id << "}";
+    std::cout << "]}\n";
+}
+
+int importar(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Lee una planilla de manifiesto del courier y guarda sus guias como un manifiesto de la base "
+        "Courier.");
+    const QCommandLineOption ayuda = parser.addHelpOption();
+    agrego_opcion_alias(parser);
+    parser.addOption(QCommandLineOption("manifiesto", "Numero de manifiesto.", "N"));
+    parser.addOption(QCommandLineOption("master", "Numero de guia master.", "M"));
+    parser.addOption(QCommandLineOption("partida", "Aeropuerto de partida del vuelo.", "P"));
+    parser.addOption(QCommandLineOption("destino", "Aeropuerto de destino del vuelo.", "D"));
+    parser.addOption(QCommandLineOption("transportista", "RUT del transportista.", "RUT"));
+    parser.addOption(
+        QCommandLineOption("tipo", "Tipo de manifiesto: ingreso (por defecto) o egreso.", "TIPO", "ingreso"));
+    parser.addOption(QCommandLineOption("fecha", "Fecha del manifiesto (por defecto hoy).", "AAAA-MM-DD"));
+    parser.addOption(
+        QCommandLineOption("guias", "Solo estas guias (Conocimiento, separadas por comas).", "N1,N2,..."));
+    parser.addOption(QCommandLineOption("json", "Muestra el resultado como JSON."));
+    parser.addPositionalArgument("ARCHIVO", "Planilla .xlsx, .xls, .ods o .csv.");
+    if (!parser.parse(sin_alias_barra(args))) {
+        std::cerr << parser.errorText().toStdString() << "\n";
+        return kUso;
+    }
+    if (parser.isSet(ayuda)) {
+        std::cout << parser.helpText().toStdString();
+        return kOk;
+    }
+
+    CamposManifiesto campos;
+    Lectura lectura;
+    std::set<std::string> pedidas;
+    const QStringList archivos = parser.positionalArguments();
+    try {
+        if (archivos.size() != 1)
+            throw UsageError("Indique una planilla: kalma importar ARCHIVO --manifiesto N ...");
+        campos.numero = parser.value("manifiesto").toStdString();
+        campos.master = parser.value("master").toStdString();
+        campos.partida = parser.value("partida").toStdString();
+        campos.destino = parser.value("destino").toStdString();
+        campos.transportista = parser.value("transportista").toStdString();
+        campos.tipo = tipo_de_manifiesto(parser.value("tipo"));
+        campos.fecha =
+            parser.isSet("fecha") ? fecha_de_manifiesto(parser.value("fecha").toStdString()) : Date();
+        if (parser.isSet("guias")) pedidas = guias_pedidas(parser.value("guias"));
+        // Number and master cannot come from the database: say so before connecting.
+        if (auto fallo = verifico_campos(campos);
+            fallo && (fallo->campo == CampoManifiesto::Manifiesto || fallo->campo == CampoManifiesto::Master))
+            throw UsageError(fallo->mensaje);
+    } catch (const UsageError& e) {
+        std::cerr << e.what() << "\n";
+        return kUso;
+    }
+    lectura.tipo = campos.tipo;
+    lectura.fecha = campos.fecha;
+
+    DBConn db;
+    if (!conecto_base(db, alias_elegido(parser, args))) {
+        std::cerr << kNoSeConecto << "\n";
+        return kSinBase;
+    }
+    TImpQuery cons(&db, true);
+
+    // As choosing the number in the window does, but only for what the command line left out.
+    if (auto d = doy_ultimo_manifiesto(cons, campos.numero)) {
+        if (!parser.isSet("transportista")) campos.transportista = d->transportista;
+        if (!parser.isSet("partida")) campos.partida = d->partida;
+        if (!parser.isSet("destino")) campos.destino = d->destino;
+    }
+    if (auto fallo = verifico_campos(campos)) {
+        std::cerr << fallo->mensaje << "\n";
+        return kUso;
+    }
+
+    Compartidos compartidos(db);
+    TGuias guias;
+    ListModel lista;
+    std::string status;
+    try {
+        leo_planilla(compartidos, archivos[0].toStdString(), lectura, guias, lista, status);
+    } catch (const WorkbookError& e) {
+        std::cerr << e.what() << "\n";
+        return kPlanilla;
+    }
+
+    if (guias.Count() == 0) {
+        std::cerr << "La planilla no tiene guias: no hay nada que importar\n";
+        return kPlanilla;
+    }
+    std::vector<bool> marcadas(static_cast<size_t>(guias.Count()), pedidas.empty());
+    for (int i = 0; i < guias.Count(); ++i)
+        if (pedidas.erase(guias.Get_item(i).Conocimiento)) marcadas[static_cast<size_t>(i)] = true;
+    if (!pedidas.empty()) {
+        std::cerr << "Guias que no estan en la planilla:";
+        for (const auto& g : pedidas) std::cerr << ' ' << g;
+        std::cerr << "\n";
+        return kUso;
+    }
+
+    ResultadoImportacion r;
+    try {
+        r = importo_guias(cons, guias, marcadas, campos);
+    } catch (const FalloGuia& e) {
+        std::cerr << "No se guardo la guia " << e.Conocimiento << " (" << e.guardadas + 1
+                  << " de las marcadas): " << e.what() << "\n"
+                  << "Quedaron guardadas " << e.guardadas << " guias en el manifiesto " << campos.numero
+                  << " (id " << e.idManif << "); vuelva a importar para completar.\n";
+        return kFalloBase;
+    } catch (const DatabaseError& e) {
+        std::cerr << "No se guardo el manifiesto " << campos.numero << ": " << e.what() << "\n";
+        return kFalloBase;
+    }
+    if (parser.isSet("json"))
+        escribo_json(r);
+    else
+        std::cout << "Guardadas " << r.guardadas << " guias en el manifiesto " << campos.numero << " (id "
+                  << r.idManif << ").\n";
+    std::cout.flush();
+    return std::cout ? kOk : kFalloBase;
+}
+
+Registro registro({"importar", "Lee una planilla de manifiesto y guarda sus guias en la base Courier",
+                   importar});
+
+}  // namespace
+}  // namespace kalma::cli

@@ -1,0 +1,210 @@
+// kalma importar as a user runs it: the real binary on an SQLite courier database made by kalma base
+// crear, with the sample workbook of the repository, its data-source list and settings in a temporary
+// folder.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <set>
+
+#include "data/DBConn.h"
+#include "data/TImpQuery.h"
+#include "support/TestDatabase.h"
+
+namespace kalma {
+namespace {
+
+const QString kMuestra = QString(KALMA_SOURCE_DIR) + "/samples/manifiesto_muestra.xlsx";
+
+class KalmaImportar : public ::testing::Test {
+  protected:
+    struct Salida {
+        int codigo = -1;
+        std::string out, err;
+    };
+    void SetUp() override {
+        const Salida s = kalma({"base", "crear", "--alias", "IMPORTAR", "--archivo", archivo()});
+        ASSERT_EQ(s.codigo, 0) << s.out << s.err;
+    }
+    QString archivo() { return QString::fromStdString(dir.file("courier.db")); }
+    Salida kalma(QStringList args) {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", QString::fromStdString(dir.file("home")));
+        env.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("datos")));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
+        env.insert("ODBCINI", QString::fromStdString(dir.file("odbc.ini")));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QString(KALMA_BUILD_DIR) + "/kalma", args);
+        p.waitForFinished(120000);
+        return {p.exitCode(), p.readAllStandardOutput().toStdString(),
+                p.readAllStandardError().toStdString()};
+    }
+    // The sample with every manifest field; `quito` drops one option with its value.
+    Salida importo(const QStringList& extra = {}, const QString& quito = {}) {
+        QStringList args{"importar", kMuestra, "--alias", "IMPORTAR"};
+        const QStringList campos{"--manifiesto", "UX 1234",       "--fecha",         "2024-03-15",
+                                 "--master",     "369-1234 5675", "--partida",       "US MIA",
+                                 "--destino",    "UY MVD",        "--transportista", "210000000019"};
+        for (qsizetype i = 0; i < campos.size(); i += 2)
+            if (campos[i] != quito) args << campos[i] << campos[i + 1];
+        return kalma(args + extra);
+    }
+    std::vector<std::string> filas(const std::string& sql) {
+        DBConn db;
+        TDBParameters p;
+        p.Alias = "IMPORTAR";
+        p.Path = archivo().toStdString();
+        if (!db.Connect(p)) return {"sin conexión"};
+        TImpQuery q(&db);
+        q.SQL().Add(sql);
+        q.Open();
+        std::vector<std::string> out;
+        for (; !q.Eof(); q.Next()) out.push_back(q.FieldByName(q.FieldDefs().at(0).Name).AsString());
+        return out;
+    }
+    void ejecuto(const std::string& sql) {
+        DBConn db;
+        TDBParameters p;
+        p.Alias = "IMPORTAR";
+        p.Path = archivo().toStdString();
+        ASSERT_TRUE(db.Connect(p));
+        TImpQuery q(&db);
+        q.SQL().Add(sql);
+        q.ExecSQL();
+    }
+    std::string uno(const std::string& sql) { return filas(sql).at(0); }
+
+    test::TempDir dir;
+};
+
+TEST_F(KalmaImportar, GuardaLaMuestraYUnaSegundaVezLaReescribe) {
+    Salida s = importo({"--json"});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(s.out)).object();
+    EXPECT_EQ(o.value("idManif").toInt(), 1);
+    EXPECT_EQ(o.value("guardadas").toInt(), 48);
+    const QJsonArray guias = o.value("guias").toArray();
+    ASSERT_EQ(guias.size(), 48);
+    EXPECT_EQ(guias[0].toObject().value("Conocimiento").toString(), "KQZ4820011000");
+    // Column 2 empty: the key comes from column 1; blanks around a key are dropped.
+    EXPECT_EQ(guias[10].toObject().value("Conocimiento").toString(), "KQZ4820011070");
+    EXPECT_EQ(guias[13].toObject().value("Conocimiento").toString(), "KQZ4820011091");
+    std::set<int> ids;
+    for (const auto& g : guias) ids.insert(g.toObject().value("id").toInt());
+    EXPECT_EQ(ids.size(), 48u);
+
+    EXPECT_EQ(uno("select count(*) from conocimientos where manifiesto=1"), "48");
+    EXPECT_EQ(uno("select nombrecons from conocimientos where numero='KQZ4820011049'"), "María O'Neil");
+    // One goods line per piece (documents have none), one payment line per paid guide.
+    EXPECT_EQ(uno("select count(*) from conoc_mercaderias"), "92");
+    EXPECT_EQ(uno("select count(*) from conoc_pagos"), "43");
+    // Guides without a letter were classified; none is left unclassified.
+    EXPECT_EQ(uno("select count(*) from conocimientos where tipoenvio=0"), "0");
+    const auto antes =
+        filas("select id || numero || nombrecons || pesobruto || valorfob from conocimientos order by id");
+
+    s = importo();
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out, "Guardadas 48 guias en el manifiesto UX 1234 (id 1).\n");
+    EXPECT_EQ(
+        filas("select id || numero || nombrecons || pesobruto || valorfob from conocimientos order by id"),
+        antes);
+    EXPECT_EQ(uno("select count(*) from conoc_mercaderias"), "92");
+    EXPECT_EQ(uno("select count(*) from manifiestos"), "1");
+
+    s = kalma({"manifiesto", "mostrar", "UX 1234", "--alias", "IMPORTAR"});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_NE(s.out.find("KQZ4820011049   María O'Neil"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("48 conocimientos"), std::string::npos);
+}
+
+TEST_F(KalmaImportar, SoloLasGuiasPedidasYLosDatosDelUltimoManifiesto) {
+    ASSERT_EQ(importo({"--guias", "KQZ4820011000"}).codigo, 0);
+    // Carrier and airports left out: taken from the stored manifest with that number.
+    Salida s = kalma({"importar", kMuestra, "--alias", "IMPORTAR", "--manifiesto", "UX 1234", "--master",
+                      "M2", "--fecha", "2024-03-16", "--tipo", "EGRESO", "--guias",
+                      "KQZ4820011007, KQZ4820011014", "--json"});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out.substr(0, 30), "{\"idManif\": 2, \"guardadas\": 2,");
+    EXPECT_EQ(
+        filas(
+            "select tipo_manif || fecha || transportista || partida || destino from manifiestos order by id"),
+        (std::vector<std::string>{"020240315210000000019US MIAUY MVD", "120240316210000000019US MIAUY MVD"}));
+    EXPECT_EQ(filas("select numero from conocimientos where manifiesto=2 order by id"),
+              (std::vector<std::string>{"KQZ4820011007", "KQZ4820011014"}));
+
+    s = importo({"--guias", "KQZ4820011000,KQZ999"});
+    EXPECT_EQ(s.codigo, 2);
+    EXPECT_EQ(s.err, "Guias que no estan en la planilla: KQZ999\n");
+    EXPECT_EQ(uno("select count(*) from conocimientos"), "3");
+}
+
+TEST_F(KalmaImportar, CodigosDeSalida) {
+    struct Caso {
+        QString quito;
+        const char* mensaje;
+    };
+    for (const Caso& c : {Caso{"--manifiesto", "Debe indicar Nro de Manifiesto\n"},
+                          Caso{"--master", "Debe indicar Nro de Master\n"},
+                          Caso{"--partida", "Debe indicar Aerop. de partida del Vuelo\n"},
+                          Caso{"--destino", "Debe indicar Aerop. de destino del Vuelo\n"}}) {
+        const Salida s = importo({}, c.quito);
+        EXPECT_EQ(s.codigo, 2) << c.mensaje;
+        EXPECT_EQ(s.err, c.mensaje);
+    }
+    EXPECT_EQ(uno("select count(*) from manifiestos"), "0");
+
+    Salida s = kalma({"importar", kMuestra, "--alias", "NOEXISTE", "--manifiesto", "1", "--master", "M",
+                      "--partida", "P", "--destino", "D"});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.err, "No se conecto a base de datos Courier\n");
+
+    const std::string roto = dir.file("roto.xlsx");
+    FILE* f = std::fopen(roto.c_str(), "w");
+    std::fputs("PK\003\004 no es una planilla", f);
+    std::fclose(f);
+    for (const QString& planilla :
+         {QString::fromStdString(roto), QString::fromStdString(dir.file("falta.xlsx"))}) {
+        s = kalma({"importar", planilla, "--alias", "IMPORTAR", "--manifiesto", "1", "--master", "M",
+                   "--partida", "P", "--destino", "D"});
+        EXPECT_EQ(s.codigo, 3) << s.err;
+        EXPECT_FALSE(s.err.empty());
+    }
+    // A workbook without guides has nothing to import: the window would not let the run start.
+    const std::string vacia = dir.file("vacia.csv");
+    f = std::fopen(vacia.c_str(), "w");
+    std::fputs("AWB,HAWB\n", f);
+    std::fclose(f);
+    s = kalma({"importar", QString::fromStdString(vacia), "--alias", "IMPORTAR", "--manifiesto", "1",
+               "--master", "M", "--partida", "P", "--destino", "D"});
+    EXPECT_EQ(s.codigo, 3);
+    EXPECT_EQ(s.err, "La planilla no tiene guias: no hay nada que importar\n");
+    EXPECT_EQ(uno("select count(*) from manifiestos"), "0");
+    EXPECT_EQ(importo({"--tipo", "salida"}).codigo, 2);
+    EXPECT_EQ(importo({"--fecha", "2024-02-30"}).codigo, 2);
+}
+
+TEST_F(KalmaImportar, UnaFallaDeLaBaseDiceQueGuiaYUnaSegundaCorridaCompleta) {
+    ejecuto(
+        "create trigger rechazo after update on conoc_pagos when new.formapago='PREPAGO' "
+        "begin select raise(abort, 'pago rechazado'); end");
+    Salida s = importo();
+    EXPECT_EQ(s.codigo, 4);
+    EXPECT_NE(s.err.find("KQZ4820011014"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("pago rechazado"), std::string::npos) << s.err;
+    EXPECT_EQ(filas("select numero from conocimientos order by id"),
+              (std::vector<std::string>{"KQZ4820011000", "KQZ4820011007"}));
+
+    ejecuto("drop trigger rechazo");
+    s = importo();
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(uno("select count(*) from conocimientos"), "48");
+    EXPECT_EQ(uno("select count(distinct numero) from conocimientos"), "48");
+    EXPECT_EQ(uno("select count(*) from conoc_pagos"), "43");
+}
+
+}  // namespace
+}  // namespace kalma
