@@ -197,17 +197,7 @@ bool TImpQuery::verificar_campo(const std::string& campo, const std::string& tab
         case ftDateTime: type = "date"; break;
         default: return false;
     }
-    try {
-        Close();
-        sql_.Clear();
-        sql_.Add("alter table " + tabla + " add " + campo + " " + type);
-        ExecSQL();
-        Close();
-        return true;
-    } catch (const DatabaseError&) {
-        Close();
-        return false;
-    }
+    return execLines({"alter table " + tabla + " add " + campo + " " + type});
 }
 
 bool TImpQuery::verificar_campo_existencia(const std::string& campo, const std::string& tabla, TFieldType Tipo_dato,
@@ -226,17 +216,7 @@ bool TImpQuery::set_value_for_all(const std::string& campo, const std::string& t
         default: return false;
     }
     if (literal.empty()) return false;
-    try {
-        Close();
-        sql_.Clear();
-        sql_.Add("update " + tabla + " set " + campo + " = " + literal);
-        ExecSQL();
-        Close();
-        return true;
-    } catch (const DatabaseError&) {
-        Close();
-        return false;
-    }
+    return execLines({"update " + tabla + " set " + campo + " = " + literal});
 }
 
 bool TImpQuery::Datos_Vigentes(const std::string& tabla) {
@@ -274,20 +254,22 @@ bool TImpQuery::Datos_Vigentes(const std::string& tabla) {
 void TImpQuery::Seteo_Vigencia(const std::string& tabla, const std::string& Vigencia) {
     if (!ValidarUpdate || upper(tabla) == "TABLESUPDATE") return;
     const std::string stamp = Vigencia.empty() ? FormatDateTime("yyyyMMddHHnnsszzz", Now()) : Vigencia;
-    auto run = [&](const std::vector<std::string>& lines) {
-        try {
-            Close();
-            sql_.Clear();
-            for (const auto& l : lines) sql_.Add(l);
-            ExecSQL();
-        } catch (const DatabaseError&) {
-        }
-    };
-    const bool keep = ValidarUpdate;
-    run({"insert into TABLESUPDATE (tabla) values (" + StrQuoted(tabla) + ")"});
-    run({"update TABLESUPDATE set vigencia=" + StrQuoted(stamp), "where tabla=" + StrQuoted(tabla)});
-    ValidarUpdate = keep;
-    Close();
+    execLines({"insert into TABLESUPDATE (tabla) values (" + StrQuoted(tabla) + ")"});
+    execLines({"update TABLESUPDATE set vigencia=" + StrQuoted(stamp), "where tabla=" + StrQuoted(tabla)});
+}
+
+bool TImpQuery::execLines(const std::vector<std::string>& lines) {
+    try {
+        Close();
+        sql_.Clear();
+        for (const auto& l : lines) sql_.Add(l);
+        ExecSQL();
+        Close();
+        return true;
+    } catch (const DatabaseError&) {
+        Close();
+        return false;
+    }
 }
 
 }  // namespace kalma

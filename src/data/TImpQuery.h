@@ -135,6 +135,8 @@ private:
     odbc::Statement& statement();
     void execRaw(const std::string& sql);
     bool tryExecRaw(const std::string& sql);
+    // Runs the lines through ExecSQL; a database error answers false.
+    bool execLines(const std::vector<std::string>& lines);
     std::string substitutedText() const;
     void fetchRow();
     void appendLog(const std::string& text);
