@@ -293,6 +293,16 @@ TEST_F(Ventana, UnaLecturaFallidaDejaLaListaComoEstaba) {
     EXPECT_FALSE(f.ocupado());
 }
 
+TEST_F(Ventana, LasGuiasConPesoSinProrratearSeNombranEnElStatus) {
+    TForm1& f = abro();
+    f.leo_planilla(planilla({{"100", "Ana", "Luis", "LIBROS", 0, 7.5}, {"200", "Bob", "Rosa", "ROPA", 2, 4}}));
+    ASSERT_EQ(f.filas().rowCount(), 2);
+    EXPECT_EQ(fila(0)[5], "7,50");
+    EXPECT_EQ(f.status->toolTip(), "Peso sin prorratear (sin bultos de embarque): KQZ100");
+    f.leo_planilla(planilla({{"300", "Ana", "Luis", "LIBROS", 1, 1}}, "otra.xlsx"));
+    EXPECT_EQ(f.status->toolTip(), "");
+}
+
 TEST_F(Ventana, UnFalloDeLaBaseSeMuestraYLaImportacionPuedeRepetirse) {
     VentanaDePrueba& f = abro();
     f.leo_planilla(planilla_tres_guias());

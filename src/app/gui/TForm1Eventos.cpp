@@ -119,8 +119,9 @@ void TForm1::leo_planilla(const std::string& archivo) {
     // swaps them in at its end).
     ListModel nuevas;
     std::string textoStatus = statusAntes.toStdString();
+    ResultadoLectura resultado;
     try {
-        kalma::leo_planilla(compartidos_, archivo, lectura, guias, nuevas, textoStatus);
+        resultado = kalma::leo_planilla(compartidos_, archivo, lectura, guias, nuevas, textoStatus);
     } catch (...) {
         barra->setVisible(barraVisible);
         status->setText(statusAntes);
@@ -129,6 +130,12 @@ void TForm1::leo_planilla(const std::string& archivo) {
     filas_->reemplazo(std::move(nuevas));
     barra->show();
     status->setText(QString::fromStdString(textoStatus));
+    // Guides whose shipment states no pieces keep the weight as read; the status line says which.
+    QStringList sinProrratear;
+    for (const auto& c : resultado.sinProrratear) sinProrratear << QString::fromStdString(c);
+    status->setToolTip(sinProrratear.isEmpty() ? QString()
+                                               : "Peso sin prorratear (sin bultos de embarque): " +
+                                                     sinProrratear.join(", "));
     ocupado.boton_al_final(filas_->rowCount() > 0);
 }
 
