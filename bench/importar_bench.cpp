@@ -1,7 +1,8 @@
-// Storing guides: the import run over 5,000 generated guides (two goods lines and one payment line each)
-// into SQLite and PostgreSQL, in guides per second, against a floor: the very statements the run sent,
-// captured with the SQLite driver's trace, replayed by the engine's own client (sqlite3, psql) in the
-// same transactions.
+// Storing guides: a generated courier workbook of 5,000 guides (two rows each, so two goods lines, and one
+// payment line) is read as kalma importar reads it, then the import run stores it into a courier database
+// made as kalma base crear makes it, on SQLite and on PostgreSQL, in guides per second. The floor is the
+// very statements the run sent, captured with the SQLite driver's trace and replayed by the engine's own
+// client (sqlite3, psql) in the same transactions.
 //
 // Usage: importar_bench [GUIAS]. PostgreSQL is measured when the test servers' variables are set
 // (source the file that ./test or scripts/test-servers.sh exports); it uses one of their databases.
@@ -20,49 +21,20 @@
 #include <string>
 #include <vector>
 
+#include "app/core/BaseCourier.h"
+#include "app/core/BaseSqlite.h"
+#include "app/core/Compartidos.h"
 #include "app/core/Guias.h"
 #include "app/core/ImportoGuias.h"
+#include "app/core/LeoPlanilla.h"
 #include "data/DBConn.h"
 #include "data/TImpQuery.h"
+#include "services/Models.h"
 
 namespace fs = std::filesystem;
 using namespace kalma;
 
 namespace {
-
-// The four tables the run writes, as the courier database provisions them, with their indexes.
-const char* const kEsquema[] = {
-    "CREATE TABLE MANIFIESTOS (id integer NOT NULL PRIMARY KEY, tipo_transporte integer, tipo_manif integer, "
-    "numero_manif varchar(100), recinto varchar(10), fecha varchar(8), transportista varchar(100), "
-    "partida varchar(100), destino varchar(100), observacion varchar(250), numerado integer, estado integer, "
-    "operacion varchar(10), archivado integer)",
-    "CREATE INDEX MANIFIESTOSX01 ON MANIFIESTOS (numero_manif, fecha)",
-    "CREATE TABLE CONOCIMIENTOS (id integer NOT NULL, manifiesto integer, numero varchar(100), "
-    "nombrecons varchar(250), CodDocCons integer, NumeroCons varchar(100), DireccionConsig varchar(250), "
-    "TelefonoCons varchar(100), MailConsig varchar(250), Numerado integer, estado integer, NumeroDNA "
-    "integer, "
-    "Pais integer, embarque varchar(100), descarga varchar(100), master varchar(100), operacion varchar(10), "
-    "tipo_registro varchar(10), NombreRemitente varchar(250), DirRemitente varchar(250), "
-    "TelRemitente varchar(100), opera integer, PesoBruto double precision, TipoBulto varchar(10), "
-    "Bultos double precision, Descripcion varchar(250), sust_peli varchar(100), dnamaster integer, "
-    "MonedaFOB integer, ValorFOB double precision, MonedaFlete integer, TipoEnvio integer, "
-    "ValorFlete double precision, obsequio integer, noexpresa integer, pagoConfirmado integer, "
-    "MailAgente varchar(250), TipoDocRemitente integer, DocumentoRemitente varchar(100), "
-    "fechaNacimientoCons varchar(50), validoFecha integer, padre integer, cantEncomiendas integer)",
-    "CREATE UNIQUE INDEX CONOCIMIENTOSX01 ON CONOCIMIENTOS (id)",
-    "CREATE INDEX CONOCIMIENTOSX02 ON CONOCIMIENTOS (manifiesto, numero)",
-    "CREATE INDEX CONOCIMIENTOSX03 ON CONOCIMIENTOS (numero)",
-    "CREATE INDEX CONOCIMIENTOSX04 ON CONOCIMIENTOS (padre)",
-    "CREATE INDEX CONOCIMIENTOSX05 ON CONOCIMIENTOS (NumeroCons)",
-    "CREATE TABLE CONOC_MERCADERIAS (idCono integer, orden integer, IdMercaderia varchar(20), "
-    "descripcion varchar(200), tipo_registro varchar(10), estado integer, numerado integer, moneda integer, "
-    "uc integer, valor double precision, cantidad integer)",
-    "CREATE INDEX CONOC_MERCADERIASX01 ON CONOC_MERCADERIAS (idCono, orden)",
-    "CREATE INDEX CONOC_MERCADERIASX02 ON CONOC_MERCADERIAS (IdMercaderia)",
-    "CREATE TABLE CONOC_PAGOS (idCono integer, orden integer, formaPago varchar(100), emisor varchar(20), "
-    "tarjeta varchar(20), tipo_registro varchar(10), estado integer, numerado integer)",
-    "CREATE INDEX CONOC_PAGOSX01 ON CONOC_PAGOS (idCono, orden)",
-};
 
 void ejecuto(DBConn& db, const std::string& sql) {
     TImpQuery q(&db);
@@ -77,42 +49,50 @@ std::string valor(DBConn& db, const std::string& sql) {
     return q.Eof() ? std::string() : q.FieldByName(q.FieldDefs().at(0).Name).AsString();
 }
 
-void creo_esquema(DBConn& db) {
-    for (const char* s : kEsquema) ejecuto(db, s);
-}
-
-void genero_guias(TGuias& guias, int n) {
+// The courier's layout: 36 columns, one row per piece; two pieces per guide, each with its goods-line
+// identifier, the payment on the first one.
+void genero_planilla(const fs::path& archivo, int n) {
+    std::ofstream out(archivo);
+    out << "AWB";
+    for (int c = 2; c <= 36; ++c) out << ",C" << c;
+    out << "\n";
     for (int i = 0; i < n; ++i) {
-        TGuia& g = guias.Agrego("KQZ" + std::to_string(4820000000LL + i));
-        g.RemitenteNombre = "Amazon.com Services LLC";
-        g.RemitenteDireccion = "410 Terry Ave N Seattle";
-        g.RemitenteTelefono = "+1 206 266 1000";
-        g.ConsignatarioNombre = i % 3 ? "José Rodríguez" : "María O'Neil";
-        g.ConsignatarioDireccion = "Av. 18 de Julio 1234 apto 5";
-        g.ConsignatarioTelefono = "099 123 456";
-        g.CodDocCons = 2;
-        g.NumeroCons = std::to_string(10000000 + i);
-        g.Mercaderias = "Auriculares inalámbricos";
-        g.Pais = 840;
-        g.Embarque = "US MIA";
-        g.Descarga = "UY MVD";
-        g.TipoBulto = "PCS";
-        g.Bultos = 2;
-        g.BultosEmbarque = 2;
-        g.PesoBruto = 1.25 + i % 17;
-        g.Valor = 19.99 + i % 400;
-        g.moneda = 840;
-        g.TipoEnvio = 8;
-        g.FechaNacimientoCons = "19850412";
-        for (int l = 1; l <= 2; ++l) {
-            TMercaderia& m = g.ListaMercaderias.add();
-            m.idMercaderia = l;
-            m.descripcion = l == 1 ? "Auriculares inalámbricos" : "Funda de celular";
+        const std::string clave = std::to_string(4820000000LL + i);
+        for (int p = 1; p <= 2; ++p) {
+            std::vector<std::string> c(37);
+            c[1] = c[2] = clave;
+            c[3] = "Amazon.com Services LLC";
+            c[4] = "+1 206 266 1000";
+            c[6] = "410 Terry Ave N";
+            c[7] = "Seattle";
+            c[9] = "US";
+            c[11] = "MIA";
+            c[12] = i % 3 ? "José Rodríguez" : "María O'Neil";
+            c[13] = "099 123 456";
+            c[15] = "Av. 18 de Julio 1234";
+            c[16] = "apto 5";
+            c[21] = "2";
+            c[22] = p == 1 ? "Auriculares inalámbricos" : "Funda de celular";
+            c[23] = std::to_string(19 + i % 170) + ".99";
+            c[24] = "USD";
+            c[25] = std::to_string(1 + i % 17) + ".25";
+            c[27] = "C";
+            c[28] = std::to_string(10000000 + i);
+            c[29] = "19850412";
+            c[35] = std::to_string(p);
+            c[36] = "F";
+            if (p == 1) {
+                c[30] = "4111111111111111";
+                c[31] = "VISA";
+                c[32] = "TC";
+            }
+            for (int k = 1; k <= 36; ++k) {
+                if (k > 1) out << ',';
+                const bool comillas = c[k].find_first_of(",\"") != std::string::npos;
+                out << (comillas ? "\"" + c[k] + "\"" : c[k]);
+            }
+            out << "\n";
         }
-        TPago& p = g.ListaPagos.add();
-        p.FormaPago = "TC";
-        p.Emisor = "VISA";
-        p.Tarjeta = "4111";
     }
 }
 
@@ -133,14 +113,14 @@ double segundos(const std::function<void()>& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double importo(DBConn& db, int n) {
-    TGuias guias;
-    genero_guias(guias, n);
+// Stores the guides as new bills (their ids forgotten first, as after a fresh read).
+double importo(DBConn& db, TGuias& guias) {
+    for (TGuia& g : guias) g.id = 0;
     TImpQuery cons(&db, true);
-    const std::vector<bool> todas(static_cast<size_t>(n), true);
+    const std::vector<bool> todas(static_cast<size_t>(guias.Count()), true);
     return segundos([&] {
         const auto r = importo_guias(cons, guias, todas, campos());
-        if (r.guardadas != n) throw std::runtime_error("importacion incompleta");
+        if (r.guardadas != guias.Count()) throw std::runtime_error("importacion incompleta");
     });
 }
 
@@ -165,7 +145,10 @@ std::string guion_de_traza(const fs::path& traza, bool sinPragmas) {
             const size_t desde = trasPreparar ? bloque.size() / 2 : 0;
             std::string sentencia;
             for (size_t i = desde; i < bloque.size(); ++i) sentencia += bloque[i] + "\n";
-            if (!(sinPragmas && sentencia.rfind("PRAGMA ", 0) == 0)) out += sentencia;
+            if (sinPragmas && sentencia.rfind("PRAGMA ", 0) == 0) sentencia.clear();
+            // The SQLite driver takes its write lock up front; PostgreSQL has no such form.
+            if (sinPragmas && sentencia.rfind("BEGIN IMMEDIATE", 0) == 0) sentencia = "BEGIN;\n";
+            out += sentencia;
         }
         trasPreparar = linea.rfind("-- sqlite3_prepare_v2:", 0) == 0;
         bloque.clear();
@@ -192,18 +175,10 @@ void informo(const char* motor, int n, double nuestro, double piso) {
         motor, n, nuestro, n / nuestro, piso, n / piso, nuestro / piso);
 }
 
-bool conecto_sqlite(DBConn& db, const fs::path& archivo) {
-    TDBParameters p;
-    p.Alias = "KALMA_BENCH";
-    p.Path = archivo.string();
-    return db.Connect(p);
-}
-
-void base_sqlite_nueva(const fs::path& archivo) {
-    DBConn db;
-    if (!conecto_sqlite(db, archivo)) throw std::runtime_error("sin SQLite");
-    ejecuto(db, "PRAGMA journal_mode=WAL");
-    creo_esquema(db);
+// A new embedded courier database, as kalma base crear makes it (WAL journal), left connected on `db`.
+void base_sqlite_nueva(DBConn& db, const fs::path& archivo) {
+    if (!abro_sqlite(db, "KALMA_BENCH", archivo.string())) throw std::runtime_error("sin SQLite");
+    provisiono_base(db);
 }
 
 // The PostgreSQL test database of the highest free slot, held with the same lock the tests use.
@@ -240,12 +215,11 @@ TDBParameters parametros_pg(int slot) {
     return p;
 }
 
-void base_pg_nueva(int slot) {
-    DBConn db;
+void base_pg_nueva(DBConn& db, int slot) {
     if (!db.Connect(parametros_pg(slot))) throw std::runtime_error("sin PostgreSQL");
     ejecuto(db, "DROP SCHEMA IF EXISTS public CASCADE");
     ejecuto(db, "CREATE SCHEMA public");
-    creo_esquema(db);
+    provisiono_base(db);
 }
 
 }  // namespace
@@ -267,33 +241,51 @@ int main(int argc, char** argv) {
     setenv("ODBCINI", ini.c_str(), 1);
 
     try {
+        genero_planilla(dir / "planilla.csv", n);
+
+        // The read, on the database that is then measured.
+        TGuias guias;
+        double nuestro, piso;
+        {
+            DBConn db;
+            base_sqlite_nueva(db, dir / "kalma.db");
+            Compartidos compartidos(db);
+            ListModel lista;
+            std::string status;
+            Lectura lectura;
+            lectura.fecha = EncodeDate(2024, 3, 15);
+            const double lectura_s = segundos([&] {
+                leo_planilla(compartidos, (dir / "planilla.csv").string(), lectura, guias, lista, status);
+            });
+            if (guias.Count() != n) throw std::runtime_error("la lectura no dio las guias esperadas");
+            std::printf("Lectura de la planilla (%d filas, csv): %.2f s\n", 2 * n, lectura_s);
+            nuestro = importo(db, guias);
+            std::printf("SQLite: journal %s, synchronous %s (el piso usa los PRAGMA del driver)\n",
+                        valor(db, "PRAGMA journal_mode").c_str(), valor(db, "PRAGMA synchronous").c_str());
+        }
+
         // The statements of one run, captured on a scratch database.
-        base_sqlite_nueva(dir / "traza.db");
+        {
+            DBConn hecha;
+            base_sqlite_nueva(hecha, dir / "traza.db");
+        }
         {
             DBConn db;
             TDBParameters p;
             p.Alias = "KALMA_BENCH_TRAZA";
             if (!db.Connect(p)) throw std::runtime_error("sin la fuente de datos de traza");
-            importo(db, n);
+            importo(db, guias);
         }
-        {
-            std::ofstream(dir / "piso_sqlite.sql") << guion_de_traza(traza, false);
-            // The SQLite driver has only the narrow interface: the driver manager hands it Latin-1, and so
-            // does its trace. psqlODBC sends the same texts as UTF-8.
-            std::ofstream(dir / "piso_pg.sql") << "\\set ON_ERROR_STOP 1\n"
-                                               << latin1_a_utf8(guion_de_traza(traza, true));
-        }
+        std::ofstream(dir / "piso_sqlite.sql") << guion_de_traza(traza, false);
+        // The SQLite driver has only the narrow interface: the driver manager hands it Latin-1, and so
+        // does its trace. psqlODBC sends the same texts as UTF-8.
+        std::ofstream(dir / "piso_pg.sql") << "\\set ON_ERROR_STOP 1\n"
+                                           << latin1_a_utf8(guion_de_traza(traza, true));
 
-        double nuestro, piso;
         {
-            base_sqlite_nueva(dir / "kalma.db");
-            DBConn db;
-            conecto_sqlite(db, dir / "kalma.db");
-            nuestro = importo(db, n);
-            std::printf("SQLite: journal %s, synchronous %s (el piso usa los PRAGMA del driver)\n",
-                        valor(db, "PRAGMA journal_mode").c_str(), valor(db, "PRAGMA synchronous").c_str());
+            DBConn hecha;
+            base_sqlite_nueva(hecha, dir / "piso.db");
         }
-        base_sqlite_nueva(dir / "piso.db");
         piso = segundos([&] {
             corro("sqlite3 -bail " + (dir / "piso.db").string() + " < " + (dir / "piso_sqlite.sql").string() +
                   " > /dev/null");
@@ -304,16 +296,18 @@ int main(int argc, char** argv) {
         if (!tomo_slot(slot)) {
             std::printf("PostgreSQL: sin servidor de prueba (source el entorno de ./test)\n");
         } else {
-            base_pg_nueva(slot.n);
             {
                 DBConn db;
-                db.Connect(parametros_pg(slot.n));
-                nuestro = importo(db, n);
+                base_pg_nueva(db, slot.n);
+                nuestro = importo(db, guias);
                 std::printf("PostgreSQL %s: fsync %s, synchronous_commit %s\n",
                             valor(db, "show server_version").c_str(), valor(db, "show fsync").c_str(),
                             valor(db, "show synchronous_commit").c_str());
             }
-            base_pg_nueva(slot.n);
+            {
+                DBConn hecha;
+                base_pg_nueva(hecha, slot.n);
+            }
             const std::string psql =
                 std::string("PGPASSWORD=\"$KALMA_TEST_PG_PASSWORD\" psql -X -q -h 127.0.0.1 ") +
                 "-p \"$KALMA_TEST_PG_PORT\" -U sysdba -d kalma" + std::to_string(slot.n) + " -f " +
