@@ -359,9 +359,10 @@ TEST_P(ImportacionConFalla, UnaReescrituraFallidaDejaElConocimientoComoEstaba) {
 
 // Two imports of different manifests at once, each on its own connection, both with the same bill
 // numbers: every bill lands once in its own manifest, with distinct keys and all its lines.
-TEST(ImportacionConcurrente, DosManifiestosALaVezEnPostgreSQL) {
-    if (!test::available(Engine::PostgreSQL)) GTEST_SKIP() << "sin PostgreSQL de prueba";
-    TestDatabase t(Engine::PostgreSQL);
+class ImportacionConcurrente : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(ImportacionConcurrente, DosManifiestosALaVez) {
+    TestDatabase t(GetParam());
     test::provisiono(t);
     constexpr int kGuias = 80;
     std::vector<ResultadoImportacion> resultados(2);
@@ -440,6 +441,7 @@ TEST_P(ManifiestosDeLaVentana, ElUltimoManifiestoConTransportistaDaSusDatos) {
 auto nombre = [](const auto& info) { return test::engineLabel(info.param); };
 
 INSTANTIATE_TEST_SUITE_P(Motores, Importacion, ::testing::ValuesIn(test::engines()), nombre);
+INSTANTIATE_TEST_SUITE_P(Motores, ImportacionConcurrente, ::testing::ValuesIn(test::engines()), nombre);
 INSTANTIATE_TEST_SUITE_P(Motores, ManifiestosDeLaVentana, ::testing::ValuesIn(test::engines()), nombre);
 INSTANTIATE_TEST_SUITE_P(Motores, ImportacionConFalla,
                          ::testing::Combine(::testing::ValuesIn(test::engines()),
