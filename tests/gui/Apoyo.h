@@ -35,8 +35,13 @@ class BaseProvista {
 struct FilaPlanilla {
     FilaPlanilla(std::string k, std::string rem, std::string cons, std::string merc, double bultosEmb = 1,
                  double kilos = 1, double val = 10, std::string pago = {})
-        : clave(std::move(k)), remitente(std::move(rem)), consignatario(std::move(cons)),
-          mercaderia(std::move(merc)), bultosEmbarque(bultosEmb), peso(kilos), valor(val),
+        : clave(std::move(k)),
+          remitente(std::move(rem)),
+          consignatario(std::move(cons)),
+          mercaderia(std::move(merc)),
+          bultosEmbarque(bultosEmb),
+          peso(kilos),
+          valor(val),
           formaPago(std::move(pago)) {}
     std::string clave;  // column 2
     std::string remitente;

@@ -39,8 +39,8 @@ TEST(ArranqueVentana, ConBaseAbreLaVentanaConLosManifiestosRecientes) {
         int dias;
     } manifiestos[] = {{1, "UX20", 1}, {2, "UX10", 5}, {3, "UX10", 2}, {4, "UX30", 30}, {5, "UX05", 40}};
     for (const auto& m : manifiestos)
-        base.t().exec("insert into manifiestos (id, numero_manif, fecha) values (" + std::to_string(m.id) + ", '" +
-                      m.numero + "', '" + hace_dias(m.dias) + "')");
+        base.t().exec("insert into manifiestos (id, numero_manif, fecha) values (" + std::to_string(m.id) +
+                      ", '" + m.numero + "', '" + hace_dias(m.dias) + "')");
     registro_dsn("KALMA_GUI_ARRANQUE", base.t().file());
 
     Mensajes mensajes;

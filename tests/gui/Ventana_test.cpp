@@ -53,7 +53,8 @@ class Ventana : public ::testing::Test {
         form = std::make_unique<VentanaDePrueba>(*compartidos);
         return *form;
     }
-    std::string planilla(const std::vector<FilaPlanilla>& filas, const std::string& nombre = "manifiesto.xlsx") {
+    std::string planilla(const std::vector<FilaPlanilla>& filas,
+                         const std::string& nombre = "manifiesto.xlsx") {
         const std::string path = dir.file(nombre);
         escribo_planilla(path, filas);
         return path;
@@ -120,15 +121,16 @@ TEST_F(Ventana, ControlesComoLosDisponeElFormulario) {
     EXPECT_EQ(f.tipomanif->itemText(1), "EGRESO");
     EXPECT_EQ(f.tipomanif->currentIndex(), 0);
 
-    const std::tuple<const char*, int, bool> columnas[] = {{"Conocimiento", 140, false}, {"Remitente", 150, false},
-                                                           {"Consignatario", 150, false}, {"Mercaderia", 200, false},
-                                                           {"Bultos", 80, true},          {"Peso", 80, true}};
+    const std::tuple<const char*, int, bool> columnas[] = {
+        {"Conocimiento", 140, false}, {"Remitente", 150, false}, {"Consignatario", 150, false},
+        {"Mercaderia", 200, false},   {"Bultos", 80, true},      {"Peso", 80, true}};
     ASSERT_EQ(f.filas().columnCount(), 6);
     for (int c = 0; c < 6; ++c) {
         const auto& [titulo, ancho, derecha] = columnas[c];
         EXPECT_EQ(f.filas().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), titulo);
         EXPECT_EQ(f.lista->columnWidth(c), ancho) << titulo;
-        const auto alineado = f.filas().headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
+        const auto alineado =
+            f.filas().headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
         EXPECT_EQ(bool(alineado & Qt::AlignRight), derecha) << titulo;
     }
 
@@ -160,7 +162,8 @@ TEST_F(Ventana, LeeLaPlanillaEImportaLasGuiasMarcadas) {
 
     // One checked row per guide, numbers in the user's format (here es_UY).
     ASSERT_EQ(f.filas().rowCount(), 3);
-    EXPECT_EQ(fila(0), (std::vector<std::string>{"KQZ100", "Ana Pérez", "Luis Gómez", "LIBROS", "2,00", "2.500,50"}));
+    EXPECT_EQ(fila(0),
+              (std::vector<std::string>{"KQZ100", "Ana Pérez", "Luis Gómez", "LIBROS", "2,00", "2.500,50"}));
     EXPECT_EQ(fila(1), (std::vector<std::string>{"KQZ200", "Bob", "María", "ROPA", "1,00", "3,00"}));
     EXPECT_EQ(fila(2), (std::vector<std::string>{"KQZ300", "O'Hara", "José", "JUGUETES", "1,00", "1,00"}));
     for (int i = 0; i < 3; ++i)
@@ -178,11 +181,13 @@ TEST_F(Ventana, LeeLaPlanillaEImportaLasGuiasMarcadas) {
     ASSERT_TRUE(mensajes.textos.empty()) << mensajes.textos.front();
 
     const std::string hoy = QDate::currentDate().toString("yyyyMMdd").toStdString();
-    EXPECT_EQ(base.t().rows("select numero_manif, tipo_manif, fecha, transportista, partida, destino, recinto "
-                            "from manifiestos"),
-              std::vector<std::string>{"UX77|1|" + hoy + "|211111110018|US MIA|UY MVD|2081"});
-    EXPECT_EQ(base.t().rows("select c.numero, c.master, c.nombrecons, cast(c.bultos as integer) from conocimientos c "
-                            "join manifiestos m on m.id = c.manifiesto order by c.numero"),
+    EXPECT_EQ(
+        base.t().rows("select numero_manif, tipo_manif, fecha, transportista, partida, destino, recinto "
+                      "from manifiestos"),
+        std::vector<std::string>{"UX77|1|" + hoy + "|211111110018|US MIA|UY MVD|2081"});
+    EXPECT_EQ(base.t().rows(
+                  "select c.numero, c.master, c.nombrecons, cast(c.bultos as integer) from conocimientos c "
+                  "join manifiestos m on m.id = c.manifiesto order by c.numero"),
               (std::vector<std::string>{"KQZ100|MAWB-1|Luis Gómez|2", "KQZ300|MAWB-1|José|1"}));
     EXPECT_EQ(base.cuento("conoc_pagos"), 1);  // KQZ100's one payment; KQZ200's was not stored
     EXPECT_EQ(base.cuento("conoc_mercaderias"), 3);
@@ -224,10 +229,16 @@ TEST_F(Ventana, UnCampoVacioDaSuMensajeYLlevaElFoco) {
 
 TEST_F(Ventana, ElNumeroDeManifiestoTraeTransportistaYAeropuertos) {
     const std::string hoy = QDate::currentDate().toString("yyyyMMdd").toStdString();
-    base.t().exec("insert into manifiestos (id, numero_manif, fecha, transportista, partida, destino) values "
-                  "(1, 'UX10', '" + hoy + "', '211111110018', 'US MIA', 'UY MVD'), "
-                  "(2, 'UX10', '" + hoy + "', '212222220019', 'BR GRU', 'UY MVD'), "
-                  "(3, 'UX11', '" + hoy + "', '', 'AR EZE', 'UY MVD')");
+    base.t().exec(
+        "insert into manifiestos (id, numero_manif, fecha, transportista, partida, destino) values "
+        "(1, 'UX10', '" +
+        hoy +
+        "', '211111110018', 'US MIA', 'UY MVD'), "
+        "(2, 'UX10', '" +
+        hoy +
+        "', '212222220019', 'BR GRU', 'UY MVD'), "
+        "(3, 'UX11', '" +
+        hoy + "', '', 'AR EZE', 'UY MVD')");
     TForm1& f = abro();
 
     // Picked from the combo: the row with the higher id.
@@ -295,7 +306,8 @@ TEST_F(Ventana, UnaLecturaFallidaDejaLaListaComoEstaba) {
 
 TEST_F(Ventana, LasGuiasConPesoSinProrratearSeNombranEnElStatus) {
     TForm1& f = abro();
-    f.leo_planilla(planilla({{"100", "Ana", "Luis", "LIBROS", 0, 7.5}, {"200", "Bob", "Rosa", "ROPA", 2, 4}}));
+    f.leo_planilla(
+        planilla({{"100", "Ana", "Luis", "LIBROS", 0, 7.5}, {"200", "Bob", "Rosa", "ROPA", 2, 4}}));
     ASSERT_EQ(f.filas().rowCount(), 2);
     EXPECT_EQ(fila(0)[5], "7,50");
     EXPECT_EQ(f.status->toolTip(), "Peso sin prorratear (sin bultos de embarque): KQZ100");

@@ -133,9 +133,9 @@ void TForm1::leo_planilla(const std::string& archivo) {
     // Guides whose shipment states no pieces keep the weight as read; the status line says which.
     QStringList sinProrratear;
     for (const auto& c : resultado.sinProrratear) sinProrratear << QString::fromStdString(c);
-    status->setToolTip(sinProrratear.isEmpty() ? QString()
-                                               : "Peso sin prorratear (sin bultos de embarque): " +
-                                                     sinProrratear.join(", "));
+    status->setToolTip(sinProrratear.isEmpty()
+                           ? QString()
+                           : "Peso sin prorratear (sin bultos de embarque): " + sinProrratear.join(", "));
     ocupado.boton_al_final(filas_->rowCount() > 0);
 }
 
@@ -153,10 +153,18 @@ void TForm1::botonClick() {
         if (const auto fallo = verifico_campos(campos)) {
             muestro_error(fallo->mensaje);
             switch (fallo->campo) {
-                case CampoManifiesto::Manifiesto: manifiesto->setFocus(); break;
-                case CampoManifiesto::Master: master->setFocus(); break;
-                case CampoManifiesto::Partida: partida->setFocus(); break;
-                case CampoManifiesto::Destino: destino->setFocus(); break;
+                case CampoManifiesto::Manifiesto:
+                    manifiesto->setFocus();
+                    break;
+                case CampoManifiesto::Master:
+                    master->setFocus();
+                    break;
+                case CampoManifiesto::Partida:
+                    partida->setFocus();
+                    break;
+                case CampoManifiesto::Destino:
+                    destino->setFocus();
+                    break;
             }
             return;
         }
