@@ -33,22 +33,25 @@ for row in wb.worksheets[0].iter_rows(min_col=1, max_col=36, values_only=True):
 print(cells)
 PY
 
-# Best elapsed seconds and the peak resident memory (MB) of that run, over $runs runs after a warm-up.
+# Best elapsed seconds over $runs runs after a warm-up, with that run's processor time (user + system,
+# steadier than elapsed time on a busy machine) and peak resident memory (MB).
 measure() {
     local name=$1 out=$2
     shift 2
     "$@" >"$out" 2>/dev/null
-    local best="" mem=""
+    local best="" cpu="" mem=""
     for _ in $(seq "$runs"); do
-        /usr/bin/time -f "%e %M" -o "$tmp/time" "$@" >"$out" 2>/dev/null
-        read -r secs kb <"$tmp/time"
+        /usr/bin/time -f "%e %U %S %M" -o "$tmp/time" "$@" >"$out" 2>/dev/null
+        read -r secs user sys kb <"$tmp/time"
         if [ -z "$best" ] || awk -v a="$secs" -v b="$best" 'BEGIN { exit !(a < b) }'; then
             best=$secs
+            cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')
             mem=$((kb / 1024))
         fi
     done
-    printf '%-22s %7.2f s  %5d MB\n' "$name" "$best" "$mem"
-    eval "${name//[^a-z]/_}_s=$best ${name//[^a-z]/_}_mb=$mem"
+    printf '%-22s %7.2f s elapsed  %7.2f s cpu  %5d MB peak\n' "$name" "$best" "$cpu" "$mem"
+    local v=${name//[^a-z]/_}
+    eval "${v}_s=$best ${v}_cpu=$cpu ${v}_mb=$mem"
 }
 
 echo "workbook: $rows rows; best of $runs runs"
@@ -56,8 +59,11 @@ measure "kalma leer" "$tmp/plain.txt" "$kalma" leer "$book" --alias BENCHLEER
 measure "kalma leer --json" "$tmp/json.txt" "$kalma" leer "$book" --alias BENCHLEER --json
 measure "openpyxl read-only" "$tmp/cells.txt" env PYTHONWARNINGS=ignore "$py" "$tmp/walk.py" "$book"
 echo "guides: $(wc -l <"$tmp/plain.txt"); cells walked by openpyxl: $(cat "$tmp/cells.txt")"
-awk -v k="$kalma_leer_s" -v j="$kalma_leer___json_s" -v o="$openpyxl_read_only_s" -v m="$kalma_leer___json_mb" \
+awk -v k="$kalma_leer_s" -v j="$kalma_leer___json_s" -v o="$openpyxl_read_only_s" \
+    -v kc="$kalma_leer_cpu" -v jc="$kalma_leer___json_cpu" -v oc="$openpyxl_read_only_cpu" \
+    -v m="$kalma_leer___json_mb" -v mp="$kalma_leer_mb" \
     'BEGIN {
-        printf "openpyxl / kalma leer: %.1fx; / kalma leer --json: %.1fx (target 20x)\n", o / k, o / j
-        printf "peak memory of kalma leer --json: %d MB (target under 300 MB)\n", m
+        printf "openpyxl / kalma leer: %.1fx elapsed, %.1fx cpu (target 20x)\n", o / k, oc / kc
+        printf "openpyxl / kalma leer --json: %.1fx elapsed, %.1fx cpu\n", o / j, oc / jc
+        printf "peak memory: kalma leer %d MB, --json %d MB (target under 300 MB)\n", mp, m
     }'

@@ -236,6 +236,29 @@ TEST_F(KalmaLeer, FailuresGiveTheirExitCodeAndASpanishReason) {
     }
 }
 
+// Quotes, backslashes, tabs and line breaks inside cells: escaped in JSON, blanks on the tab-separated line.
+TEST_F(KalmaLeer, TextsWithQuotesAndLineBreaks) {
+    const std::string csv = dir_->file("comillas.csv");
+    std::vector<std::string> campos(36);
+    campos[1] = "7";
+    campos[2] = "\"Say \"\"hi\"\" \\ ok\"";
+    campos[11] = "\"uno\ndos\tx\"";
+    std::string fila;
+    for (size_t i = 0; i < campos.size(); ++i) fila += (i ? "," : "") + campos[i];
+    std::ofstream(csv) << std::string(35, ',') << "\n" << fila << "\n";
+
+    Salida s = kalma("leer " + csv + " --alias LEERPRUEBA");
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out, "KQZ7\tSay \"hi\" \\ ok\tuno dos x\t\t1.00\t0.00\t8\n");
+
+    s = kalma("leer " + csv + " --alias LEERPRUEBA --json");
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_NE(s.out.find(R"("RemitenteNombre":"Say \"hi\" \\ ok")"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find(R"("ConsignatarioNombre":"uno\ndos\tx")"), std::string::npos) << s.out;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(s.out));
+    EXPECT_EQ(doc["guias"][0]["ConsignatarioNombre"], "uno\ndos\tx");
+}
+
 // An empty manifest prints nothing and succeeds.
 TEST_F(KalmaLeer, AManifestWithoutGuidesPrintsNone) {
     const std::string vacio = dir_->file("vacio.csv");

@@ -39,31 +39,40 @@ std::size_t largoUtf8(std::string_view s, std::size_t i) {
 void texto(std::string& out, std::string_view s) {
     static const char* hex = "0123456789abcdef";
     out += '"';
+    std::size_t run = 0;  // start of the bytes that go out unchanged
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            // A byte that starts no valid UTF-8 character is written as U+FFFD, so the output stays JSON.
+            if (const std::size_t n = largoUtf8(s, i)) {
+                i += n;
+                continue;
+            }
+        }
+        out.append(s.data() + run, i - run);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
         } else if (c < 0x20) {
             out += "\\u00";
             out += hex[c >> 4];
             out += hex[c & 15];
-        } else if (c >= 0x80) {
-            // A byte that starts no valid UTF-8 character is written as U+FFFD, so the output stays JSON.
-            const std::size_t n = largoUtf8(s, i);
-            if (n == 0) {
-                out += "\\ufffd";
-                ++i;
-                continue;
-            }
-            out.append(s.data() + i, n);
-            i += n;
-            continue;
         } else {
-            out += static_cast<char>(c);
+            out += "\\ufffd";
         }
-        ++i;
+        run = ++i;
     }
+    out.append(s.data() + run, s.size() - run);
     out += '"';
 }
 
@@ -152,7 +161,9 @@ void guia(std::string& out, const TGuia& g) {
 }  // namespace
 
 std::string guias_json(const TGuias& guias) {
-    std::string out = "{\"guias\":[";
+    std::string out;
+    out.reserve(static_cast<std::size_t>(guias.Count()) * 1024);
+    out += "{\"guias\":[";
     bool first = true;
     for (const TGuia& g : guias) {
         if (!first) out += ",\n";
