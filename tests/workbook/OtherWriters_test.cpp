@@ -2,6 +2,8 @@
 // (.ods, .xls): every format reads to the same cell texts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "workbook/Workbook.h"
 
 namespace kalma {
@@ -72,6 +74,24 @@ TEST(OtherWriters, RecognisesTheFormatByContentWhateverTheName) {
     for (const char* file : {"libreoffice.xls.renamed.csv", "libreoffice.ods.renamed.xlsx"}) {
         const auto wb = Workbook::open(writers(file));
         EXPECT_EQ(wb->cell(6, 1), "fin") << file;
+    }
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(OtherWriters, OpensTheSameBytesFromMemory) {
+    for (const char* file : {"openpyxl.xlsx", "libreoffice.ods", "libreoffice-formulas.xls"}) {
+        const auto fromFile = Workbook::open(writers(file));
+        const auto fromMemory = Workbook::openBytes(fileBytes(writers(file)));
+        ASSERT_EQ(fromMemory->rowCount(), fromFile->rowCount()) << file;
+        ASSERT_EQ(fromMemory->columnCount(), fromFile->columnCount()) << file;
+        for (int r = 1; r <= fromFile->rowCount(); ++r)
+            for (int c = 1; c <= fromFile->columnCount(); ++c)
+                EXPECT_EQ(fromMemory->cellView(r, c), fromFile->cellView(r, c))
+                    << file << " " << r << "," << c;
     }
 }
 
