@@ -51,7 +51,7 @@ for format in xlsx xls ods csv; do
       status=1
     fi
   done
-  echo "== $format: $(grep -E 'stat::number_of_executed_units' "$out/findings/$format.log" | awk '{print $2}') runs," \
+  echo "== $format: $(grep -E 'stat::number_of_executed_units' "$out/findings/$format.log" | tail -1 | awk '{print $2}') runs," \
        "$((total - handled)) findings in the reader, $handled in the FreeXL child (handled)"
 done
 rm -rf "$replay"
