@@ -342,13 +342,12 @@ TEST_F(Ventana, NoEmpiezaOtraLecturaNiImportacionMientrasUnaCorre) {
     f.archivo = QString::fromStdString(planilla_tres_guias());
     lleno_campos("UX79", "M1", "US MIA", "UY MVD");
     bool vista = false;
-    // Runs while the read lets the window's events through.
+    // Runs while the read goes on and the window handles its events.
     QTimer::singleShot(0, &f, [&] {
         vista = true;
         EXPECT_TRUE(f.ocupado());
         EXPECT_FALSE(f.SpeedButton1->isEnabled());
         EXPECT_FALSE(f.boton->isEnabled());
-        EXPECT_FALSE(f.barra->isHidden());
         f.SpeedButton1Click();
         f.botonClick();
     });

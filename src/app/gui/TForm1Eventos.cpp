@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -11,8 +12,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
+#include <atomic>
 #include <exception>
+#include <thread>
 
 #include "app/core/ImportoGuias.h"
 #include "app/core/LeoPlanilla.h"
@@ -96,37 +100,64 @@ void TForm1::leo_planilla(const std::string& archivo) {
     Ocupado ocupado(*this);
     const bool barraVisible = !barra->isHidden();
     const QString statusAntes = status->text();
-    BarraQt progreso(*barra, [this] { dejo_pasar_eventos(); });
 
+    // The read runs on a thread of its own while this one goes on handling the window's events, so even
+    // opening a large workbook does not freeze it. Meanwhile the window keeps off the connection, the
+    // catalogs and the guides (the busy mark defers the manifest lookup and refuses another read or an
+    // import), and the reader's progress comes back through two counters that a timer shows here.
+    std::atomic<int> hechas{-1}, total{0};
     Lectura lectura;
     lectura.tipo = tipomanif->currentIndex();
     lectura.fecha = fecha_de(fechaManif->date());
     lectura.formato = formato_local;
-    lectura.progreso = [&](int filas, int total) {
-        if (filas == 0) {
+    lectura.progreso = [&](int filas, int filasTotal) {
+        total.store(filasTotal);
+        hechas.store(filas);
+    };
+
+    BarraQt progreso(*barra);
+    bool abierta = false;
+    auto muestro_avance = [&] {
+        const int filas = hechas.load();
+        if (filas < 0) return;
+        if (!abierta) {
             // The workbook is open: the bar and the status show that the guides are being read.
+            abierta = true;
             barra->setValue(0);
             barra->show();
             status->setText(kProcesandoGuias);
-            repaint();
-            dejo_pasar_eventos();
-            return;
         }
-        avanzo_barra(filas, total, &progreso);
+        avanzo_barra(filas, total.load(), &progreso);
     };
+    QTimer reloj;
+    reloj.setInterval(30);
+    connect(&reloj, &QTimer::timeout, this, muestro_avance);
 
     // The list gets the new rows only when the whole read succeeded; the guides likewise (the reader
     // swaps them in at its end).
     ListModel nuevas;
     std::string textoStatus = statusAntes.toStdString();
     ResultadoLectura resultado;
-    try {
-        resultado = kalma::leo_planilla(compartidos_, archivo, lectura, guias, nuevas, textoStatus);
-    } catch (...) {
+    std::exception_ptr error;
+    QEventLoop espera;
+    std::thread hilo([&] {
+        try {
+            resultado = kalma::leo_planilla(compartidos_, archivo, lectura, guias, nuevas, textoStatus);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&espera, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    reloj.start();
+    espera.exec();
+    hilo.join();
+    reloj.stop();
+    if (error) {
         barra->setVisible(barraVisible);
         status->setText(statusAntes);
-        throw;
+        std::rethrow_exception(error);
     }
+    muestro_avance();
     filas_->reemplazo(std::move(nuevas));
     barra->show();
     status->setText(QString::fromStdString(textoStatus));
