@@ -12,6 +12,7 @@
 #include "workbook/Ole2.h"
 #include "workbook/Readers.h"
 #include "workbook/SheetCells.h"
+#include "workbook/XlsxParts.h"
 #include "workbook/ZipArchive.h"
 
 namespace kalma {
@@ -28,11 +29,9 @@ bool isZip(std::string_view head) {
 }
 
 void readZip(ZipArchive& zip, SheetCells& cells) {
-    if (zip.contains("xl/workbook.xml") || zip.contains("_rels/.rels")) {
-        if (zip.contains("xl/workbook.xml") || !zip.contains("content.xml")) {
-            readXlsx(zip, cells);
-            return;
-        }
+    if (!workbookPartOf(zip).empty()) {
+        readXlsx(zip, cells);
+        return;
     }
     if (zip.contains("content.xml") && zip.contains("mimetype")) {
         const std::string mime = zip.readEntry("mimetype");

@@ -66,13 +66,20 @@ std::string resolvePartName(const std::string& sourcePart, const std::string& ta
     return out;
 }
 
+std::string workbookPartOf(ZipArchive& zip) {
+    // The package's main part, when it is a workbook (a text document or a presentation has another).
+    for (const auto& [id, rel] : readRelationships(zip, "")) {
+        if (endsWith(rel.type, "/officeDocument") && zip.contains(rel.target) &&
+            (endsWith(rel.target, "/workbook.xml") || rel.target == "workbook.xml"))
+            return rel.target;
+    }
+    return zip.contains("xl/workbook.xml") ? "xl/workbook.xml" : std::string();
+}
+
 XlsxLayout readXlsxLayout(ZipArchive& zip) {
     XlsxLayout layout;
-    std::string workbookPart = "xl/workbook.xml";
-    for (const auto& [id, rel] : readRelationships(zip, "")) {
-        if (endsWith(rel.type, "/officeDocument") && zip.contains(rel.target)) workbookPart = rel.target;
-    }
-    if (!zip.contains(workbookPart))
+    const std::string workbookPart = workbookPartOf(zip);
+    if (workbookPart.empty())
         throw WorkbookError("El archivo no es una planilla de Excel válida: falta la parte del libro.");
 
     const std::string xml = zip.readEntry(workbookPart);

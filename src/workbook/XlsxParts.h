@@ -16,6 +16,8 @@ struct XlsxLayout {
     bool date1904 = false;
 };
 
+// The part name of the workbook (e.g. xl/workbook.xml); empty when the package holds no workbook.
+std::string workbookPartOf(ZipArchive& zip);
 XlsxLayout readXlsxLayout(ZipArchive& zip);
 // For each cell style (index of cellXfs): whether its number format shows a date.
 std::vector<bool> readDateStyles(std::string_view stylesXml);

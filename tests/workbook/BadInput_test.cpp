@@ -83,6 +83,17 @@ TEST(BadInput, EachGetsAClearSpanishMessage) {
              return writeZipFile("otherzip", {{"leame.txt", "hola"}});
          },
          {"no es una planilla reconocida"}},
+        {"text-document-package",
+         [] {
+             return writeZipFile("docx",
+                                 {{"_rels/.rels",
+                                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                   "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas."
+                                   "openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                                   "Target=\"word/document.xml\"/></Relationships>"},
+                                  {"word/document.xml", "<document/>"}});
+         },
+         {"no es una planilla reconocida"}},
         {"truncated-zip",
          [&] { return writeBytes("truncated", good.substr(0, good.size() / 2)); },
          {"dañado o incompleto"}},
