@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <random>
 
 #include "app/core/LeoPlanilla.h"
+#include "services/Utilidades.h"
 
 namespace kalma {
 namespace {
@@ -62,6 +64,36 @@ TEST(TextoCelda, CutsCountCharactersNotBytes) {
     const std::string cut = primeros_caracteres(enes, 200);
     EXPECT_EQ(cut.size(), 400u);
     EXPECT_EQ(cut, enes.substr(0, 400));
+}
+
+// The address join gives what trimming, collapsing blanks and cutting one after the other give.
+TEST(TextoCelda, AddressJoinMatchesTrimCollapseAndCut) {
+    const struct {
+        const char *a, *b, *want;
+    } cases[] = {
+        {"  Calle   8  ", "  de   Julio ", "Calle 8 de Julio"},
+        {"", "", ""},
+        {"", "  solo  b ", "solo b"},
+        {"\tx\t", "\x01", "x"},
+        {"a \t  b", "c", "a \t b c"},
+    };
+    std::string out = "previo";
+    for (const auto& c : cases) {
+        junto_direccion(c.a, c.b, 200, out);
+        EXPECT_EQ(out, c.want) << '"' << c.a << "\" + \"" << c.b << '"';
+    }
+
+    const char* piezas[] = {" ", "\t", "a", "ñ", "\x01", "  ", "b c"};
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::string a, b;
+        for (int k = static_cast<int>(rng() % 6); k > 0; --k) a += piezas[rng() % 7];
+        for (int k = static_cast<int>(rng() % 6); k > 0; --k) b += piezas[rng() % 7];
+        const std::size_t n = rng() % 8;
+        junto_direccion(a, b, n, out);
+        ASSERT_EQ(out, primeros_caracteres(quito_blancos_dobles(a + " " + b), n))
+            << '"' << a << "\" \"" << b << '"';
+    }
 }
 
 TEST(TextoCelda, ThousandsFormat) {

@@ -1,7 +1,5 @@
 #include "app/core/LectorGuias.h"
 
-#include <cctype>
-
 #include "app/core/Guias.h"
 #include "app/core/TextoCelda.h"
 #include "services/Utilidades.h"
@@ -53,91 +51,74 @@ std::string clave(const Workbook& hoja, int fila) {
     return k;
 }
 
-// Two address parts joined by one blank, blank-collapsed, cut to 200 characters.
-std::string direccion(const Workbook& hoja, int fila, int c1, int c2) {
-    std::string joined = hoja.cell(fila, c1);
-    joined += ' ';
-    joined += hoja.cellView(fila, c2);
-    return primeros_caracteres(quito_blancos_dobles(joined), 200);
+void direccion(const Workbook& hoja, int fila, int c1, int c2, std::string& out) {
+    junto_direccion(hoja.cellView(fila, c1), hoja.cellView(fila, c2), 200, out);
 }
 
-std::string mayusculas(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
+// The kind of identity document: "C" 2, "O" 0 (either case), an empty cell 4; other texts leave it.
+void tipo_documento(std::string_view t, std::int32_t& CodDocCons) {
+    if (t.empty())
+        CodDocCons = 4;
+    else if (t.size() == 1 && (t[0] == 'C' || t[0] == 'c'))
+        CodDocCons = 2;
+    else if (t.size() == 1 && (t[0] == 'O' || t[0] == 'o'))
+        CodDocCons = 0;
 }
 
-// One data row into its guide, the columns read in the layout's order.
-void leo_fila(const Workbook& hoja, int fila, const std::string& key, const BusquedasLectura& b,
+// One data row into its guide. Texts are assigned into the guide's own strings, so the later rows of a
+// guide reuse their storage: a large manifest is tens of thousands of rows.
+void leo_fila(const Workbook& hoja, int fila, const std::string& conocimiento, const BusquedasLectura& b,
               TGuias& guias) {
-    TGuia& g = guias.Agrego(kPrefijo + key);
+    TGuia& g = guias.Agrego(conocimiento);
     g.nombre_archivo.clear();
-    g.Conocimiento = kPrefijo + key;
+    g.Conocimiento = conocimiento;
 
-    std::string remitente = primeros_caracteres(hoja.cellView(fila, kRemitente), 200);
-    std::string remitenteDir = direccion(hoja, fila, kRemitenteDir1, kRemitenteDir2);
-    std::string remitenteTel = primeros_caracteres(hoja.cellView(fila, kRemitenteTel), 50);
+    const std::string_view descripcion = corte(hoja.cellView(fila, kDescripcion), 200);
+    const std::string_view pais = hoja.cellView(fila, kPais);
+    const std::string_view lugar = hoja.cellView(fila, kLugarCarga);
+
+    g.Pais = b.pais(std::string(pais));
+    if (lugar.empty()) {
+        g.Embarque = kEmbarquePorDefecto;
+    } else {
+        g.Embarque.assign(pais);
+        g.Embarque += ' ';
+        g.Embarque += lugar;
+    }
+    g.moneda = b.moneda(std::string(hoja.cellView(fila, kMoneda)));
+    g.Valor = numero_celda(hoja.cellView(fila, kValor));
+    g.NumeroCons.assign(hoja.cellView(fila, kDocumento));
+    tipo_documento(hoja.cellView(fila, kTipoDoc), g.CodDocCons);
+
+    if (const std::int32_t id = entero_celda(hoja.cellView(fila, kIdMercaderia)); id >= 1) {
+        TMercaderia& m = g.ListaMercaderias.add();
+        m.idMercaderia = id;
+        m.descripcion.assign(descripcion);
+    }
+    if (const std::string_view forma = hoja.cellView(fila, kFormaPago); !forma.empty()) {
+        TPago& p = g.ListaPagos.add();
+        p.FormaPago.assign(forma);
+        p.Emisor.assign(corte(hoja.cellView(fila, kEmisor), 4));
+        p.Tarjeta.assign(corte(hoja.cellView(fila, kTarjeta), 4));
+    }
+    if (g.FechaNacimientoCons.empty()) g.FechaNacimientoCons.assign(hoja.cellView(fila, kNacimiento));
+    if (const std::string_view letra = hoja.cellView(fila, kLetraEnvio); !letra.empty())
+        g.TipoEnvio = b.letra(std::string(letra));
+
+    // Names, addresses and telephones: the guide's last row decides.
+    g.RemitenteNombre.assign(corte(hoja.cellView(fila, kRemitente), 200));
+    direccion(hoja, fila, kRemitenteDir1, kRemitenteDir2, g.RemitenteDireccion);
+    g.RemitenteTelefono.assign(corte(hoja.cellView(fila, kRemitenteTel), 50));
     std::string_view nombre = hoja.cellView(fila, kConsignatario);
     if (nombre.empty()) nombre = hoja.cellView(fila, kConsignatarioBis);
-    std::string consignatario = primeros_caracteres(nombre, 200);
-    std::string consignatarioDir = direccion(hoja, fila, kConsignatarioDir1, kConsignatarioDir2);
-    std::string consignatarioTel = primeros_caracteres(hoja.cellView(fila, kConsignatarioTel), 50);
-    std::string descripcion = primeros_caracteres(hoja.cellView(fila, kDescripcion), 200);
-    const std::string pais = hoja.cell(fila, kPais);
-    const std::string_view lugar = hoja.cellView(fila, kLugarCarga);
-    std::string embarque = kEmbarquePorDefecto;
-    if (!lugar.empty()) {
-        embarque = pais;
-        embarque += ' ';
-        embarque += lugar;
-    }
-    const double bultosEmbarque = numero_celda(hoja.cellView(fila, kBultosEmbarque));
-    const double peso = numero_celda(hoja.cellView(fila, kPeso));
-    const std::string moneda = hoja.cell(fila, kMoneda);
-    const double valor = numero_celda(hoja.cellView(fila, kValor));
-    const std::string_view documento = hoja.cellView(fila, kDocumento);
-    const std::string tipoDoc = mayusculas(hoja.cellView(fila, kTipoDoc));
-    const std::int32_t idMercaderia = entero_celda(hoja.cellView(fila, kIdMercaderia));
-    const std::string_view formaPago = hoja.cellView(fila, kFormaPago);
-    const std::string_view letra = hoja.cellView(fila, kLetraEnvio);
-
-    g.Pais = b.pais(pais);
-    g.Embarque = std::move(embarque);
-    g.moneda = b.moneda(moneda);
-    g.Valor = valor;
-    g.NumeroCons = documento;
-    if (tipoDoc == "C")
-        g.CodDocCons = 2;
-    else if (tipoDoc == "O")
-        g.CodDocCons = 0;
-    else if (tipoDoc.empty())
-        g.CodDocCons = 4;
-
-    if (idMercaderia >= 1) {
-        TMercaderia& m = g.ListaMercaderias.add();
-        m.idMercaderia = idMercaderia;
-        m.descripcion = descripcion;
-    }
-    if (!formaPago.empty()) {
-        TPago& p = g.ListaPagos.add();
-        p.FormaPago = formaPago;
-        p.Emisor = primeros_caracteres(hoja.cellView(fila, kEmisor), 4);
-        p.Tarjeta = primeros_caracteres(hoja.cellView(fila, kTarjeta), 4);
-    }
-    if (g.FechaNacimientoCons.empty()) g.FechaNacimientoCons = hoja.cellView(fila, kNacimiento);
-    if (!letra.empty()) g.TipoEnvio = b.letra(std::string(letra));
-
-    g.RemitenteNombre = std::move(remitente);
-    g.RemitenteDireccion = std::move(remitenteDir);
-    g.RemitenteTelefono = std::move(remitenteTel);
-    g.ConsignatarioNombre = std::move(consignatario);
-    g.ConsignatarioDireccion = std::move(consignatarioDir);
-    g.ConsignatarioTelefono = std::move(consignatarioTel);
-    if (g.Mercaderias.empty()) g.Mercaderias = std::move(descripcion);
+    g.ConsignatarioNombre.assign(corte(nombre, 200));
+    direccion(hoja, fila, kConsignatarioDir1, kConsignatarioDir2, g.ConsignatarioDireccion);
+    g.ConsignatarioTelefono.assign(corte(hoja.cellView(fila, kConsignatarioTel), 50));
+    if (g.Mercaderias.empty()) g.Mercaderias.assign(descripcion);
 
     g.Bultos += 1;
-    g.BultosEmbarque = bultosEmbarque;
-    g.PesoBruto = peso;
+    g.BultosEmbarque = numero_celda(hoja.cellView(fila, kBultosEmbarque));
+    g.PesoBruto = numero_celda(hoja.cellView(fila, kPeso));
     g.Descarga = kDescarga;
     g.TipoBulto = kTipoBulto;
 }
@@ -153,8 +134,10 @@ ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busqued
     if (progreso) progreso(0, total);
 
     int fila = 2;
+    std::string conocimiento;
     for (std::string key = clave(hoja, fila); !key.empty(); key = clave(hoja, fila)) {
-        leo_fila(hoja, fila, key, busquedas, guias);
+        conocimiento.assign(kPrefijo).append(key);
+        leo_fila(hoja, fila, conocimiento, busquedas, guias);
         ++fila;
         ++r.filas;
         if (progreso) progreso(r.filas, total);

@@ -16,16 +16,44 @@ bool esDigito(char c) {
 
 }  // namespace
 
-std::string primeros_caracteres(std::string_view text, std::size_t n) {
+std::string_view corte(std::string_view text, std::size_t n) {
+    if (text.size() <= n) return text;  // n bytes are at most n characters
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         // Continuation bytes (10xxxxxx) belong to the character before them.
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (chars == n) return std::string(text.substr(0, i));
+            if (chars == n) return text.substr(0, i);
             ++chars;
         }
     }
-    return std::string(text);
+    return text;
+}
+
+std::string primeros_caracteres(std::string_view text, std::size_t n) {
+    return std::string(corte(text, n));
+}
+
+void junto_direccion(std::string_view a, std::string_view b, std::size_t n, std::string& out) {
+    // The trim takes every byte up to the blank, controls included, as the library's Trim does; inside,
+    // only blanks are collapsed.
+    const auto recortable = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    out.clear();
+    bool started = false;
+    std::size_t pendingEnd = 0;  // out's length before trailing trimmable bytes
+    const auto add = [&](char c) {
+        if (!started) {
+            if (recortable(c)) return;
+            started = true;
+        }
+        if (c == ' ' && !out.empty() && out.back() == ' ') return;
+        out += c;
+        if (!recortable(c)) pendingEnd = out.size();
+    };
+    for (char c : a) add(c);
+    add(' ');
+    for (char c : b) add(c);
+    out.resize(pendingEnd);
+    out.resize(corte(out, n).size());
 }
 
 double numero_celda(std::string_view text) {
