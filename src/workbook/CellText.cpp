@@ -61,6 +61,30 @@ std::string generalNumber(double value) {
     return out;
 }
 
+namespace {
+
+// "12.5", "-0.103": already in general form (at most 15 significant digits, no trailing zero, no exponent,
+// not so small that it would read in scientific notation), so it reads as written.
+bool isPlainShortDecimal(std::string_view s) {
+    std::size_t i = s[0] == '-' ? 1 : 0;
+    const std::size_t intStart = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    const std::size_t intDigits = i - intStart;
+    if (intDigits == 0 || i == s.size() || s[i] != '.' || (intDigits > 1 && s[intStart] == '0')) return false;
+    const std::size_t fracStart = ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i != s.size() || i == fracStart || s.back() == '0') return false;
+    const bool zeroInt = intDigits == 1 && s[intStart] == '0';
+    std::size_t leadingZeros = 0;
+    if (zeroInt)
+        while (s[fracStart + leadingZeros] == '0') ++leadingZeros;
+    if (zeroInt && leadingZeros >= 9) return false;
+    const std::size_t significant = (zeroInt ? 0 : intDigits) + (s.size() - fracStart) - leadingZeros;
+    return significant <= 15;
+}
+
+}  // namespace
+
 bool appendGeneralNumber(std::string& out, std::string_view written) {
     while (!written.empty() && (written.front() == ' ' || written.front() == '\t')) written.remove_prefix(1);
     while (!written.empty() && (written.back() == ' ' || written.back() == '\t')) written.remove_suffix(1);
@@ -76,6 +100,10 @@ bool appendGeneralNumber(std::string& out, std::string_view written) {
             out.append(written == "-0" ? std::string_view("0") : written);
             return true;
         }
+    }
+    if (isPlainShortDecimal(written)) {
+        out.append(written);
+        return true;
     }
     if (written[0] == '+') written.remove_prefix(1);
     double value = 0;

@@ -3,6 +3,7 @@
 
 #include "services/Errors.h"
 #include "workbook/CellText.h"
+#include "workbook/PrefetchSource.h"
 #include "workbook/Readers.h"
 #include "workbook/XlsxParts.h"
 #include "workbook/XmlScanner.h"
@@ -278,9 +279,9 @@ void readXlsx(ZipArchive& zip, SheetCells& cells) {
         auto source = zip.openEntry(layout.sharedStringsPart);
         strings = readSharedStrings(*source, cells);
     }
-    auto source = zip.openEntry(layout.sheetPart);
+    PrefetchSource source(zip.openEntry(layout.sheetPart));
     SheetContext ctx{cells, strings, dateStyles, layout.date1904, {}, {}, {}};
-    readSheet(*source, ctx);
+    readSheet(source, ctx);
 }
 
 }  // namespace kalma

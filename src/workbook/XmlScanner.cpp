@@ -1,6 +1,7 @@
 #include "workbook/XmlScanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "services/Errors.h"
@@ -13,6 +14,13 @@ constexpr std::size_t kChunk = 1 << 18;
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
+
+// The bytes that end a run inside a tag: its end, a quote that opens a value, or a stray '<'.
+constexpr auto kTagSpecial = [] {
+    std::array<bool, 256> t{};
+    t['>'] = t['<'] = t['"'] = t['\''] = true;
+    return t;
+}();
 
 std::string_view localPart(std::string_view qname) {
     const auto colon = qname.find(':');
@@ -129,6 +137,8 @@ XmlScanner::Token XmlScanner::next() {
         if (buf_[pos_] != '<') {
             // Text up to the next tag, kept whole so that a reference is never split.
             std::size_t scan = pos_;
+            // Cell values are short: look at the first bytes before calling memchr.
+            while (scan < end_ && scan - pos_ < 16 && buf_[scan] != '<') ++scan;
             for (;;) {
                 const void* lt = std::memchr(buf_.data() + scan, '<', end_ - scan);
                 if (lt) {
@@ -191,25 +201,25 @@ XmlScanner::Token XmlScanner::readTag() {
 }
 
 XmlScanner::Token XmlScanner::readElementTag() {
-    // An ordinary tag: find its '>' outside quoted attribute values.
+    // An ordinary tag: find its '>' outside quoted attribute values, skipping each value whole.
     std::size_t i = 1;
-    char quote = 0;
     for (;;) {
-        if (pos_ + i >= end_) {
+        const char* p = buf_.data() + pos_ + i;
+        const char* const e = buf_.data() + end_;
+        while (p < e && !kTagSpecial[static_cast<unsigned char>(*p)]) ++p;
+        i = static_cast<std::size_t>(p - (buf_.data() + pos_));
+        if (p == e) {
             if (!fill(pos_)) fail("el documento termina dentro de una etiqueta");
             continue;
         }
-        const char c = buf_[pos_ + i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            break;
-        } else if (c == '<') {
-            fail("una etiqueta sin cerrar");
+        if (*p == '>') break;
+        if (*p == '<') fail("una etiqueta sin cerrar");
+        const void* close = std::memchr(p + 1, *p, static_cast<std::size_t>(e - p - 1));
+        if (!close) {
+            if (!fill(pos_)) fail("el documento termina dentro de una etiqueta");
+            continue;  // the value is searched again from its opening quote
         }
-        ++i;
+        i = static_cast<std::size_t>(static_cast<const char*>(close) + 1 - (buf_.data() + pos_));
     }
     std::string_view inside(buf_.data() + pos_ + 1, i - 1);
     pos_ += i + 1;
