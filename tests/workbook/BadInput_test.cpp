@@ -221,5 +221,35 @@ TEST(BadInput, RefusesZipBombsWhileInflating) {
     }
 }
 
+// Writes a false inflated size into the local and central headers of one entry.
+std::string lieAboutSize(std::string zip, const std::string& entry, std::uint32_t size) {
+    auto put32 = [&](std::size_t at) {
+        for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    };
+    for (std::size_t at = 0; (at = zip.find("PK", at)) != std::string::npos; at += 2) {
+        if (zip.compare(at + 2, 2, "\x03\x04") == 0 && zip.compare(at + 30, entry.size(), entry) == 0)
+            put32(at + 22);
+        if (zip.compare(at + 2, 2, "\x01\x02") == 0 && zip.compare(at + 46, entry.size(), entry) == 0)
+            put32(at + 24);
+    }
+    return zip;
+}
+
+TEST(BadInput, RefusesAPartThatInflatesPastWhatItsHeadersDeclare) {
+    const std::string path =
+        writeZipFile("bomb-lying", fixture::xlsxPackage(kSheet + "<sheetData>" + std::string(24 << 20, ' ') +
+                                                        "</sheetData></worksheet>"));
+    const std::string lying = lieAboutSize(readBytes(path), "xl/worksheets/sheet1.xml", 100);
+    std::ofstream(path, std::ios::binary) << lying;
+    WorkbookLimits limits;
+    limits.maxInflatedEntryBytes = 4 << 20;
+    try {
+        Workbook::open(path, limits);
+        ADD_FAILURE() << "read without complaint";
+    } catch (const WorkbookError& e) {
+        EXPECT_NE(std::string(e.what()).find("tamaño excesivo"), std::string::npos) << e.what();
+    }
+}
+
 }  // namespace
 }  // namespace kalma
