@@ -1,7 +1,6 @@
 #pragma once
-// A stream of bytes read in pieces: an inflating zip entry or a buffer already in memory.
+// A stream of bytes read in pieces, such as an inflating zip entry.
 #include <cstddef>
-#include <string_view>
 
 namespace kalma {
 
@@ -10,15 +9,6 @@ class ByteSource {
     virtual ~ByteSource() = default;
     // Fills up to size bytes; answers 0 at the end. Throws WorkbookError on a damaged source.
     virtual std::size_t read(char* buffer, std::size_t size) = 0;
-};
-
-class MemorySource final : public ByteSource {
-  public:
-    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-    std::size_t read(char* buffer, std::size_t size) override;
-
-  private:
-    std::string_view bytes_;
 };
 
 }  // namespace kalma

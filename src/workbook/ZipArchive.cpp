@@ -9,13 +9,6 @@
 
 namespace kalma {
 
-std::size_t MemorySource::read(char* buffer, std::size_t size) {
-    const std::size_t n = std::min(size, bytes_.size());
-    std::memcpy(buffer, bytes_.data(), n);
-    bytes_.remove_prefix(n);
-    return n;
-}
-
 struct ZipArchive::Handle {
     zip_t* archive = nullptr;
     WorkbookLimits limits;
