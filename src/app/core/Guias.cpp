@@ -37,6 +37,11 @@ void TGuias::reindex() {
 }
 
 TGuia& TGuias::Agrego(const std::string& Conocimiento) {
+    // The rows of a guide come together in a workbook: the same number as last time, on a guide that still
+    // has it and an index nobody could have touched, is the same answer without hashing.
+    if (lastAgrego_ && !indexStale_ && Conocimiento == lastAgregoKey_ &&
+        lastAgrego_->Conocimiento == Conocimiento)
+        return *lastAgrego_;
     // The guide handed out last time may have had its number changed by the caller.
     if (indexStale_ || (lastAgrego_ && lastAgrego_->Conocimiento != lastAgregoKey_)) reindex();
     TGuia* g;

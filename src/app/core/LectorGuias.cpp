@@ -2,7 +2,6 @@
 
 #include "app/core/Guias.h"
 #include "app/core/TextoCelda.h"
-#include "services/Utilidades.h"
 #include "workbook/Workbook.h"
 
 namespace kalma {
@@ -39,16 +38,22 @@ enum Columna {
     kLetraEnvio = 36,
 };
 
-constexpr const char* kPrefijo = "KQZ";
-constexpr const char* kEmbarquePorDefecto = "AR EZE";
-constexpr const char* kDescarga = "UY MVD";
-constexpr const char* kTipoBulto = "PCS";
+constexpr std::string_view kPrefijo = "KQZ";
+constexpr std::string_view kEmbarquePorDefecto = "AR EZE";
+constexpr std::string_view kDescarga = "UY MVD";
+constexpr std::string_view kTipoBulto = "PCS";
+
+// Trimmed as recorto trims (every byte up to the blank, controls included), without a copy.
+std::string_view recortada(std::string_view t) {
+    while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
+    while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+    return t;
+}
 
 // The key of a row: column 2 trimmed, or column 1 trimmed when that is empty.
-std::string clave(const Workbook& hoja, int fila) {
-    std::string k = recorto(hoja.cell(fila, kClave));
-    if (k.empty()) k = recorto(hoja.cell(fila, kClaveBis));
-    return k;
+std::string_view clave(const Workbook& hoja, int fila) {
+    const std::string_view k = recortada(hoja.cellView(fila, kClave));
+    return k.empty() ? recortada(hoja.cellView(fila, kClaveBis)) : k;
 }
 
 void direccion(const Workbook& hoja, int fila, int c1, int c2, std::string& out) {
@@ -71,7 +76,8 @@ void leo_fila(const Workbook& hoja, int fila, const std::string& conocimiento, c
               TGuias& guias) {
     TGuia& g = guias.Agrego(conocimiento);
     g.nombre_archivo.clear();
-    g.Conocimiento = conocimiento;
+    // Agrego answers the guide with this very number; the assignment only matters to a guide just made.
+    if (g.Conocimiento != conocimiento) g.Conocimiento = conocimiento;
 
     const std::string_view descripcion = corte(hoja.cellView(fila, kDescripcion), 200);
     const std::string_view pais = hoja.cellView(fila, kPais);
@@ -79,7 +85,7 @@ void leo_fila(const Workbook& hoja, int fila, const std::string& conocimiento, c
 
     g.Pais = b.pais(std::string(pais));
     if (lugar.empty()) {
-        g.Embarque = kEmbarquePorDefecto;
+        g.Embarque.assign(kEmbarquePorDefecto);
     } else {
         g.Embarque.assign(pais);
         g.Embarque += ' ';
@@ -119,8 +125,8 @@ void leo_fila(const Workbook& hoja, int fila, const std::string& conocimiento, c
     g.Bultos += 1;
     g.BultosEmbarque = numero_celda(hoja.cellView(fila, kBultosEmbarque));
     g.PesoBruto = numero_celda(hoja.cellView(fila, kPeso));
-    g.Descarga = kDescarga;
-    g.TipoBulto = kTipoBulto;
+    g.Descarga.assign(kDescarga);
+    g.TipoBulto.assign(kTipoBulto);
 }
 
 }  // namespace
@@ -135,7 +141,7 @@ ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busqued
 
     int fila = 2;
     std::string conocimiento;
-    for (std::string key = clave(hoja, fila); !key.empty(); key = clave(hoja, fila)) {
+    for (std::string_view key = clave(hoja, fila); !key.empty(); key = clave(hoja, fila)) {
         conocimiento.assign(kPrefijo).append(key);
         leo_fila(hoja, fila, conocimiento, busquedas, guias);
         ++fila;

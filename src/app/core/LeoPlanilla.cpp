@@ -22,14 +22,17 @@ class Memo {
   public:
     template <class F>
     int operator()(const std::string& key, F&& lookup) {
-        if (auto it = seen_.find(key); it != seen_.end()) return it->second;
-        const int value = lookup();
-        seen_.emplace(key, value);
-        return value;
+        // Neighbouring rows mostly repeat the code of the row before: that answer is kept at hand.
+        if (last_ && last_->first == key) return last_->second;
+        auto it = seen_.find(key);
+        if (it == seen_.end()) it = seen_.emplace(key, lookup()).first;
+        last_ = &*it;
+        return it->second;
     }
 
   private:
     std::unordered_map<std::string, int> seen_;
+    const std::pair<const std::string, int>* last_ = nullptr;  // nodes stay put while the map grows
 };
 
 // Ends the list update whatever happens inside it.
@@ -47,15 +50,20 @@ class Actualizacion {
 }  // namespace
 
 void listo_guias(const TGuias& guias, ListModel& lista, const FormatoNumero& formato) {
-    const FormatoNumero& fmt = formato ? formato : FormatoNumero(formato_miles);
+    const auto fmt = [&formato](double v) { return formato ? formato(v) : formato_miles(v); };
     std::vector<ListRow> rows;
     rows.reserve(static_cast<std::size_t>(guias.Count()));
     int i = 0;
     for (const TGuia& g : guias) {
         ListRow& row = rows.emplace_back();
         row.caption = g.Conocimiento;
-        row.subItems = {g.RemitenteNombre, g.ConsignatarioNombre, g.Mercaderias, fmt(g.Bultos),
-                        fmt(g.PesoBruto)};
+        // Built in place: a braced list would copy every text twice.
+        row.subItems.reserve(5);
+        row.subItems.push_back(g.RemitenteNombre);
+        row.subItems.push_back(g.ConsignatarioNombre);
+        row.subItems.push_back(g.Mercaderias);
+        row.subItems.push_back(fmt(g.Bultos));
+        row.subItems.push_back(fmt(g.PesoBruto));
         row.checked = true;
         row.data = i++;
     }

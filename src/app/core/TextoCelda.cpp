@@ -35,25 +35,28 @@ std::string primeros_caracteres(std::string_view text, std::size_t n) {
 
 void junto_direccion(std::string_view a, std::string_view b, std::size_t n, std::string& out) {
     // The trim takes every byte up to the blank, controls included, as the library's Trim does; inside,
-    // only blanks are collapsed.
+    // only blanks are collapsed. Written through a pointer into storage sized once: appending byte by
+    // byte was most of the cost of a row.
     const auto recortable = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    out.clear();
-    bool started = false;
-    std::size_t pendingEnd = 0;  // out's length before trailing trimmable bytes
-    const auto add = [&](char c) {
-        if (!started) {
-            if (recortable(c)) return;
-            started = true;
+    out.resize(a.size() + 1 + b.size());
+    char* const first = out.data();
+    char* w = first;
+    char* end = first;  // just past the last byte that is not trimmable
+    const auto add = [&](std::string_view part) {
+        for (const char c : part) {
+            if (w == first) {
+                if (recortable(c)) continue;  // leading trim
+            } else if (c == ' ' && w[-1] == ' ') {
+                continue;  // a run of blanks stays one blank
+            }
+            *w++ = c;
+            if (!recortable(c)) end = w;
         }
-        if (c == ' ' && !out.empty() && out.back() == ' ') return;
-        out += c;
-        if (!recortable(c)) pendingEnd = out.size();
     };
-    for (char c : a) add(c);
-    add(' ');
-    for (char c : b) add(c);
-    out.resize(pendingEnd);
-    out.resize(corte(out, n).size());
+    add(a);
+    add(std::string_view(" ", 1));
+    add(b);
+    out.resize(corte(std::string_view(first, static_cast<std::size_t>(end - first)), n).size());
 }
 
 double numero_celda(std::string_view text) {
