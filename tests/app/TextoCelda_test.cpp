@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cstring>
 #include <random>
 
 #include "app/core/LeoPlanilla.h"
@@ -22,6 +24,24 @@ TEST(TextoCelda, NumbersTakeTheLeadingNumberWithAPoint) {
         {"inf", 0},     {"nan", 0},    {"1,234.5", 1},    {"3 4", 3},
     };
     for (const auto& c : cases) EXPECT_EQ(numero_celda(c.text), c.want) << '"' << c.text << '"';
+}
+
+// Plain decimals of every length around the 15-digit mark, signs and leading zeros read to the very double
+// the standard conversion gives.
+TEST(TextoCelda, NumbersMatchTheStandardConversionBitForBit) {
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + static_cast<int>(rng() % 18);
+        std::string text;
+        for (int k = 0; k < digits; ++k) text += static_cast<char>('0' + rng() % 10);
+        if (rng() % 2) text.insert(rng() % (text.size() + 1), ".");
+        const int sign = static_cast<int>(rng() % 3);
+        if (sign == 1) text.insert(0, "-");
+        double want = 0;
+        std::from_chars(text.data(), text.data() + text.size(), want);
+        const double got = numero_celda(sign == 2 ? "+" + text : text);
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text << " " << got << " " << want;
+    }
 }
 
 TEST(TextoCelda, NumbersIgnoreADecimalCommaLocale) {

@@ -64,11 +64,13 @@ double numero_celda(std::string_view text) {
     while (i < text.size() && esBlanco(text[i])) ++i;
     const std::size_t start = i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < text.size() && esDigito(text[i])) ++i, ++digits;
+    std::size_t digits = 0, decimals = 0;
+    std::uint64_t mantissa = 0;  // exact while there are at most 19 digits
+    while (i < text.size() && esDigito(text[i])) mantissa = mantissa * 10 + (text[i++] - '0'), ++digits;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && esDigito(text[i])) ++i, ++digits;
+        while (i < text.size() && esDigito(text[i]))
+            mantissa = mantissa * 10 + (text[i++] - '0'), ++digits, ++decimals;
     }
     if (digits == 0) return 0;
     std::size_t end = i;
@@ -79,6 +81,14 @@ double numero_celda(std::string_view text) {
             while (j < text.size() && esDigito(text[j])) ++j;
             end = j;
         }
+    }
+    // A cell's usual number (at most 15 digits, no exponent) is an exact integer over an exact power of ten,
+    // and one correctly rounded division gives what from_chars gives, at a fraction of its cost.
+    if (end == i && digits <= 15) {
+        static constexpr double kPotencias[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double value = static_cast<double>(mantissa) / kPotencias[decimals];
+        return text[start] == '-' ? -value : value;
     }
     // from_chars takes no "+" and never looks at the locale.
     const std::size_t from = text[start] == '+' ? start + 1 : start;
