@@ -1,5 +1,6 @@
 // The .xlsx worksheet and shared strings, scanned with the small tokenizer for speed.
 #include <charconv>
+#include <cstring>
 
 #include "services/Errors.h"
 #include "workbook/CellText.h"
@@ -95,13 +96,60 @@ void readRichText(XmlScanner& x, std::string& out, const WorkbookLimits& limits)
     decodeOoxmlEscapes(out);
 }
 
+// Fast paths for the shapes writers use for nearly every string and cell. Each one recognises its shape in
+// the bytes already buffered by the scanner, with double-quoted attribute values and texts free of references
+// and carriage returns (which the general path would rewrite); on anything else, or a shape cut by the end
+// of the buffer, it takes nothing and the general path reads the markup. It never accepts what the general
+// path would refuse, and reads what it accepts the same way.
+
+// Moves past the literal `prefix` at the start of b; false (b unchanged) when b does not start with it.
+// The length is a constant, so the comparison compiles to a few loads.
+template <std::size_t N>
+bool take(std::string_view& b, const char (&prefix)[N]) {
+    constexpr std::size_t n = N - 1;
+    if (b.size() < n || std::memcmp(b.data(), prefix, n) != 0) return false;
+    b.remove_prefix(n);
+    return true;
+}
+
+// A text up to the next '<' that reads as written (no reference, no carriage return) and fits the cell limit.
+bool takePlainText(std::string_view& b, std::string_view& text, const WorkbookLimits& limits) {
+    const void* lt = std::memchr(b.data(), '<', b.size());
+    if (!lt) return false;
+    const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lt) - b.data());
+    if (n > limits.maxCellBytes) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (b[i] == '&' || b[i] == '\r') return false;
+    text = b.substr(0, n);
+    b.remove_prefix(n);
+    return true;
+}
+
+// <si><t>text</t></si> (also with <t xml:space="preserve">): the text as written; 0 when not of that shape,
+// else the length of the markup taken.
+std::size_t matchPlainString(std::string_view b, std::string_view& text, const WorkbookLimits& limits) {
+    const std::size_t size = b.size();
+    if (!take(b, "<si><t>") && !take(b, "<si><t xml:space=\"preserve\">")) return 0;
+    if (!takePlainText(b, text, limits) || !take(b, "</t></si>")) return 0;
+    return size - b.size();
+}
+
 std::vector<TextRef> readSharedStrings(ByteSource& source, SheetCells& cells) {
     std::vector<TextRef> strings;
     XmlScanner x(source, tokenLimit(cells.limits()));
     std::string text;
-    for (Token t = x.next(); t != Token::End; t = x.next()) {
-        if (t != Token::StartTag || x.name() != "si") continue;
-        readRichText(x, text, cells.limits());
+    for (;;) {
+        std::string_view plain;
+        if (const std::size_t n = matchPlainString(x.buffered(), plain, cells.limits())) {
+            x.consume(n);
+            text.assign(plain);
+            decodeOoxmlEscapes(text);
+        } else {
+            const Token t = x.next();
+            if (t == Token::End) break;
+            if (t != Token::StartTag || x.name() != "si") continue;
+            readRichText(x, text, cells.limits());
+        }
         if (strings.size() >= cells.limits().maxCells)
             throw WorkbookError("La planilla tiene demasiados textos para leerla.");
         strings.push_back(text.empty() ? TextRef{} : cells.addText(text));
@@ -110,6 +158,14 @@ std::vector<TextRef> readSharedStrings(ByteSource& source, SheetCells& cells) {
 }
 
 int parseInt(std::string_view s) {
+    // Cell indexes, styles and rows are short runs of digits: read those directly (nine digits cannot
+    // overflow), and leave signs, long numbers and anything else to from_chars.
+    if (!s.empty() && s.size() <= 9) {
+        int v = 0;
+        std::size_t i = 0;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
+        if (i == s.size()) return v;
+    }
     int v = 0;
     const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
     return res.ec == std::errc() && res.ptr == s.data() + s.size() ? v : -1;
@@ -155,13 +211,64 @@ struct SheetContext {
     std::string value, inlineText, text;  // reused from cell to cell
 };
 
+// Stores a cell's text from its type, style and the text of its <v> (or of its <is>, when hasInline).
+void storeCell(SheetContext& ctx, int row, int column, CellType type, int style, std::string_view value,
+               bool hasInline) {
+    std::string& text = ctx.text;
+    text.clear();
+    switch (type) {
+        case CellType::SharedString: {
+            const int index = parseInt(value);
+            if (value.empty()) return;
+            if (index < 0 || static_cast<std::size_t>(index) >= ctx.strings.size())
+                throw WorkbookError(
+                    "La planilla está dañada: una celda señala un texto compartido que no existe.");
+            ctx.cells.put(row, column, ctx.strings[static_cast<std::size_t>(index)]);
+            return;
+        }
+        case CellType::InlineString:
+            if (hasInline) {
+                ctx.cells.put(row, column, ctx.inlineText);
+                return;
+            }
+            [[fallthrough]];
+        case CellType::FormulaString:
+            text.assign(value);
+            decodeOoxmlEscapes(text);
+            ctx.cells.put(row, column, text);
+            return;
+        case CellType::Boolean:
+            if (!value.empty()) ctx.cells.put(row, column, value == "0" ? "FALSE" : "TRUE");
+            return;
+        case CellType::Error:
+            return;
+        case CellType::IsoDate: {
+            const std::string date = isoToYyyymmdd(value);
+            ctx.cells.put(row, column, date.empty() ? value : std::string_view(date));
+            return;
+        }
+        case CellType::Number:
+            break;
+    }
+    if (value.empty()) return;
+    const bool isDate = style >= 0 && static_cast<std::size_t>(style) < ctx.dateStyles.size() &&
+                        ctx.dateStyles[static_cast<std::size_t>(style)];
+    if (isDate) {
+        double serial = 0;
+        const auto res = std::from_chars(value.data(), value.data() + value.size(), serial);
+        if (res.ec == std::errc()) text = serialToYyyymmdd(serial, ctx.date1904);
+    } else if (!appendGeneralNumber(text, value)) {
+        text.assign(value);  // not a number after all: keep what the file says
+    }
+    ctx.cells.put(row, column, text);
+}
+
 // Reads one <c> element whose start tag was just read, and stores its text.
 void readCell(XmlScanner& x, SheetContext& ctx, int row, int column) {
     const CellType type = cellType(x.attribute("t"));
     const int style = parseInt(x.attribute("s"));
     if (x.selfClosing()) return;
     std::string& value = ctx.value;
-    std::string& inlineText = ctx.inlineText;
     value.clear();
     bool hasInline = false;
     for (bool open = true; open;) {
@@ -170,7 +277,7 @@ void readCell(XmlScanner& x, SheetContext& ctx, int row, int column) {
                 if (x.name() == "v") {
                     readElementText(x, value, ctx.cells.limits());
                 } else if (x.name() == "is") {
-                    readRichText(x, inlineText, ctx.cells.limits());
+                    readRichText(x, ctx.inlineText, ctx.cells.limits());
                     hasInline = true;
                 } else {
                     x.skipElement();  // formulas and extensions
@@ -186,59 +293,79 @@ void readCell(XmlScanner& x, SheetContext& ctx, int row, int column) {
                     "La planilla tiene XML mal formado: el documento termina antes de tiempo.");
         }
     }
-    std::string& text = ctx.text;
-    text.clear();
-    switch (type) {
-        case CellType::SharedString: {
-            const int index = parseInt(value);
-            if (value.empty()) return;
-            if (index < 0 || static_cast<std::size_t>(index) >= ctx.strings.size())
-                throw WorkbookError(
-                    "La planilla está dañada: una celda señala un texto compartido que no existe.");
-            ctx.cells.put(row, column, ctx.strings[static_cast<std::size_t>(index)]);
-            return;
+    storeCell(ctx, row, column, type, style, value, hasInline);
+}
+
+// The common cell: <c r="B7" s="3" t="s"><v>12</v></c>, or <c r="B7"/>; any attributes, single spaces
+// between them, double quotes, values without references (the first r, s and t count, as in the general
+// path).
+struct PlainCell {
+    std::string_view r, s, t, value;
+    bool selfClosing = false;
+};
+
+std::size_t matchPlainCell(std::string_view b, PlainCell& cell, const WorkbookLimits& limits) {
+    const std::size_t size = b.size();
+    if (!take(b, "<c")) return 0;
+    bool seenR = false, seenS = false, seenT = false;
+    for (;;) {
+        if (take(b, ">")) break;
+        if (take(b, "/>")) {
+            cell.selfClosing = true;
+            return size - b.size();
         }
-        case CellType::InlineString:
-            if (hasInline) {
-                ctx.cells.put(row, column, inlineText);
-                return;
-            }
-            [[fallthrough]];
-        case CellType::FormulaString:
-            decodeOoxmlEscapes(value);
-            ctx.cells.put(row, column, value);
-            return;
-        case CellType::Boolean:
-            if (!value.empty()) ctx.cells.put(row, column, value == "0" ? "FALSE" : "TRUE");
-            return;
-        case CellType::Error:
-            return;
-        case CellType::IsoDate: {
-            const std::string date = isoToYyyymmdd(value);
-            ctx.cells.put(row, column, date.empty() ? value : date);
-            return;
+        if (!take(b, " ")) return 0;
+        std::size_t n = 0;
+        while (n < b.size() && ((b[n] >= 'a' && b[n] <= 'z') || (b[n] >= 'A' && b[n] <= 'Z'))) ++n;
+        if (n == 0 || n + 2 > b.size() || b[n] != '=' || b[n + 1] != '"') return 0;
+        const std::string_view name = b.substr(0, n);
+        b.remove_prefix(n + 2);
+        const auto close = b.find('"');
+        if (close == std::string_view::npos) return 0;
+        const std::string_view value = b.substr(0, close);
+        if (value.find('&') != std::string_view::npos) return 0;
+        b.remove_prefix(close + 1);
+        if (name == "r" && !seenR) {
+            cell.r = value;
+            seenR = true;
+        } else if (name == "s" && !seenS) {
+            cell.s = value;
+            seenS = true;
+        } else if (name == "t" && !seenT) {
+            cell.t = value;
+            seenT = true;
         }
-        case CellType::Number:
-            break;
     }
-    if (value.empty()) return;
-    const bool isDate = style >= 0 && static_cast<std::size_t>(style) < ctx.dateStyles.size() &&
-                        ctx.dateStyles[static_cast<std::size_t>(style)];
-    if (isDate) {
-        double serial = 0;
-        const auto res = std::from_chars(value.data(), value.data() + value.size(), serial);
-        if (res.ec == std::errc()) text = serialToYyyymmdd(serial, ctx.date1904);
-    } else if (!appendGeneralNumber(text, value)) {
-        text = value;  // not a number after all: keep what the file says
-    }
-    ctx.cells.put(row, column, text);
+    if (!take(b, "<v>") || !takePlainText(b, cell.value, limits) || !take(b, "</v></c>")) return 0;
+    return size - b.size();
+}
+
+// Reads a cell at the cursor when it has the common shape; false (nothing taken) otherwise.
+bool readPlainCell(XmlScanner& x, SheetContext& ctx, int row, int& nextColumn) {
+    PlainCell cell;
+    const std::size_t n = matchPlainCell(x.buffered(), cell, ctx.cells.limits());
+    if (n == 0) return false;
+    const CellType type = cellType(cell.t);
+    if (type != CellType::Number && type != CellType::SharedString) return false;
+    x.consume(n);
+    int column = 0, cellRow = 0;
+    parseCellReference(cell.r, column, cellRow);
+    if (column == 0) column = nextColumn;
+    if (cellRow == 0) cellRow = row;
+    nextColumn = column + 1;
+    if (cell.selfClosing) return true;
+    storeCell(ctx, cellRow, column, type, parseInt(cell.s), cell.value, false);
+    return true;
 }
 
 void readSheet(ByteSource& source, SheetContext& ctx) {
     XmlScanner x(source, tokenLimit(ctx.cells.limits()));
     bool inData = false;
     int row = 0, nextColumn = 1;
-    for (Token t = x.next(); t != Token::End; t = x.next()) {
+    for (;;) {
+        if (inData && readPlainCell(x, ctx, row, nextColumn)) continue;
+        const Token t = x.next();
+        if (t == Token::End) break;
         if (t == Token::EndTag && x.name() == "sheetData") inData = false;
         if (t != Token::StartTag) continue;
         const std::string_view name = x.name();

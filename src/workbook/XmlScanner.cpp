@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 
 #include "services/Errors.h"
 
@@ -283,6 +284,11 @@ void XmlScanner::appendText(std::string& out) const {
         return;
     }
     if (!decodeXmlText(text_, out)) fail("una referencia a una entidad desconocida");
+}
+
+void XmlScanner::consume(std::size_t n) {
+    if (n > end_ - pos_) throw std::logic_error("XmlScanner::consume past the buffered bytes");
+    pos_ += n;
 }
 
 void XmlScanner::skipElement() {

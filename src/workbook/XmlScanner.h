@@ -31,6 +31,12 @@ class XmlScanner {
     // Skips everything up to the end tag that closes the start tag just read.
     void skipElement();
 
+    // The bytes already read ahead of the cursor (never reads more). A caller that recognises a frequent,
+    // simple shape of markup there may take it whole and move past it with consume(); anything it does not
+    // recognise it leaves to next(). The view stays valid until the next call that moves the cursor.
+    std::string_view buffered() const { return {buf_.data() + pos_, end_ - pos_}; }
+    void consume(std::size_t n);
+
   private:
     struct Attribute {
         std::string_view name;

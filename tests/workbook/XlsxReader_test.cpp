@@ -140,6 +140,54 @@ TEST(XlsxReader, ReadsInlineStringsFormulasEntitiesAndCustomDateStyles) {
     EXPECT_EQ(wb->columnCount(), 12);
 }
 
+// Cells and strings of the usual shape are read on a quicker path; each of these differs from that shape in
+// one detail that changes how it reads, or needs the general path, and must read as XML says.
+TEST(XlsxReader, ReadsCellsAndStringsCloseToTheUsualShapeAsXmlSays) {
+    const std::string sst =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>uno</t></si>"
+        "<si><t xml:space=\"preserve\"> dos </t></si><si><t>a&amp;b</t></si><si><t>x_x0041_</t></si>"
+        "<si><t>c\r\nd</t></si><si><t/></si><si><t>e\rf</t></si></sst>";
+    const std::string sheet = std::string(kSheetOpen) +
+                              "<sheetData><row r=\"1\">"
+                              "<c r=\"A1\" t=\"s\"><v>1</v></c>"
+                              "<c r=\"B1\" t='s'><v>2</v></c>"
+                              "<c r=\"&#67;1\"><v>7</v></c>"
+                              "<c r=\"D1\" t=\"s\"><v>&#51;</v></c>"
+                              "<c r=\"E1\"><v>4\r\n</v></c>"
+                              "<x:c r=\"F1\"><x:v>5</x:v></x:c>"
+                              "<c r=\"G1\"><v>6</v><f>1</f></c>"
+                              "<c r=\"H1\" ><v>8</v></c>"
+                              "<c r=\"I1\" t=\"s\"/><c><v>9</v></c>"
+                              "<c r=\"K1\" r=\"M1\" t=\"s\"><v>4</v></c>"
+                              "<c r=\"L1\" t=\"s\"><v>5</v></c>"
+                              "<c r=\"M1\" t=\"s\"><v>6</v></c>"
+                              "<c r=\"N1\" t=\"str\"><v>y_x0042_</v></c>"
+                              "<c r=\"O1\"\ns=\"0\"><v>010</v></c>"
+                              "<c r=\"P1\" t=\"s\"><v>0</v></c>"
+                              "</row></sheetData></worksheet>";
+    const auto wb = openPackage("near-shape", fixture::xlsxPackage(sheet, sst));
+    const struct {
+        int column;
+        const char* text;
+    } cases[] = {
+        {1, " dos "}, {2, "a&b"}, {3, "7"},     {4, "xA"}, {5, "4\n"},   {6, "5"},   {7, "6"},   {8, "8"},
+        {9, ""},      {10, "9"},  {11, "c\nd"}, {12, ""},  {13, "e\nf"}, {14, "yB"}, {15, "10"}, {16, "uno"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wb->cell(1, c.column), c.text) << "column " << c.column;
+
+    // The limit on one cell's text holds for a plain value too.
+    const std::string longValue = std::string(kSheetOpen) +
+                                  "<sheetData><row r=\"1\"><c r=\"A1\"><v>123456</v></c></row></sheetData>"
+                                  "</worksheet>";
+    const std::string path = fixture::testFolder("xlsx-long-value") + "/libro.xlsx";
+    ASSERT_TRUE(fixture::writeZip(path, fixture::xlsxPackage(longValue)));
+    WorkbookLimits limits;
+    limits.maxCellBytes = 5;
+    EXPECT_THROW(Workbook::open(path, limits), WorkbookError);
+    limits.maxCellBytes = 6;
+    EXPECT_EQ(Workbook::open(path, limits)->cell(1, 1), "123456");
+}
+
 TEST(XlsxReader, PlacesCellsWithoutReferencesAfterTheirNeighbours) {
     const std::string sheet =
         std::string(kSheetOpen) +
