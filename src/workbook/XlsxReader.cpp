@@ -113,13 +113,11 @@ bool take(std::string_view& b, const char (&prefix)[N]) {
 }
 
 // A text up to the next '<' that reads as written (no reference, no carriage return) and fits the cell limit.
+// Values are a few bytes long: one pass over them beats a memchr call and a second look.
 bool takePlainText(std::string_view& b, std::string_view& text, const WorkbookLimits& limits) {
-    const void* lt = std::memchr(b.data(), '<', b.size());
-    if (!lt) return false;
-    const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lt) - b.data());
-    if (n > limits.maxCellBytes) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (b[i] == '&' || b[i] == '\r') return false;
+    std::size_t n = 0;
+    while (n < b.size() && b[n] != '<' && b[n] != '&' && b[n] != '\r') ++n;
+    if (n == b.size() || b[n] != '<' || n > limits.maxCellBytes) return false;
     text = b.substr(0, n);
     b.remove_prefix(n);
     return true;
@@ -320,10 +318,10 @@ std::size_t matchPlainCell(std::string_view b, PlainCell& cell, const WorkbookLi
         if (n == 0 || n + 2 > b.size() || b[n] != '=' || b[n + 1] != '"') return 0;
         const std::string_view name = b.substr(0, n);
         b.remove_prefix(n + 2);
-        const auto close = b.find('"');
-        if (close == std::string_view::npos) return 0;
+        std::size_t close = 0;
+        while (close < b.size() && b[close] != '"' && b[close] != '&') ++close;
+        if (close == b.size() || b[close] != '"') return 0;
         const std::string_view value = b.substr(0, close);
-        if (value.find('&') != std::string_view::npos) return 0;
         b.remove_prefix(close + 1);
         if (name == "r" && !seenR) {
             cell.r = value;
