@@ -157,8 +157,9 @@ std::vector<TextRef> readSharedStrings(ByteSource& source, SheetCells& cells) {
 
 int parseInt(std::string_view s) {
     // Cell indexes, styles and rows are short runs of digits: read those directly (nine digits cannot
-    // overflow), and leave signs, long numbers and anything else to from_chars.
-    if (!s.empty() && s.size() <= 9) {
+    // overflow), and leave signs, long numbers and anything else to from_chars. Absent attributes are empty.
+    if (s.empty()) return -1;
+    if (s.size() <= 9) {
         int v = 0;
         std::size_t i = 0;
         for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
