@@ -54,14 +54,7 @@ int importar(const QStringList& args) {
         QCommandLineOption("guias", "Solo estas guias (Conocimiento, separadas por comas).", "N1,N2,..."));
     parser.addOption(QCommandLineOption("json", "Muestra el resultado como JSON."));
     parser.addPositionalArgument("ARCHIVO", "Planilla .xlsx, .xls, .ods o .csv.");
-    if (!parser.parse(sin_alias_barra(args))) {
-        std::cerr << parser.errorText().toStdString() << "\n";
-        return kUso;
-    }
-    if (parser.isSet(ayuda)) {
-        std::cout << parser.helpText().toStdString();
-        return kOk;
-    }
+    if (const auto salida = analizo_opciones(parser, ayuda, args)) return *salida;
 
     CamposManifiesto campos;
     Lectura lectura;
@@ -91,10 +84,7 @@ int importar(const QStringList& args) {
     lectura.fecha = campos.fecha;
 
     DBConn db;
-    if (!conecto_base(db, alias_elegido(parser, args))) {
-        std::cerr << kNoSeConecto << "\n";
-        return kSinBase;
-    }
+    if (!conecto_o_aviso(db, parser, args)) return kSinBase;
     TImpQuery cons(&db, true);
 
     // As choosing the number in the window does, but only for what the command line left out.

@@ -3,11 +3,11 @@
 #include <QCommandLineParser>
 #include <cstdio>
 #include <iostream>
-#include <regex>
 
 #include "app/cli/Comandos.h"
 #include "app/cli/GuiasJson.h"
 #include "app/cli/Opciones.h"
+#include "app/cli/OpcionesManifiesto.h"
 #include "app/core/Arranque.h"
 #include "app/core/Compartidos.h"
 #include "app/core/Guias.h"
@@ -21,23 +21,6 @@ namespace {
 // A text on one line: tabs and line breaks inside a cell would split the guide's line.
 void enLinea(std::string& out, const std::string& s) {
     for (char c : s) out += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
-}
-
-int tipoManifiesto(const QString& texto) {
-    const QString t = texto.toLower();
-    if (t == "ingreso") return kIngreso;
-    if (t == "egreso") return kEgreso;
-    throw UsageError("Tipo de manifiesto desconocido: " + texto.toStdString() + " (ingreso o egreso)");
-}
-
-TDateTime fechaManifiesto(const std::string& texto) {
-    static const std::regex forma(R"((\d{4})-(\d{2})-(\d{2}))");
-    std::smatch m;
-    TDateTime f = 0;
-    if (!std::regex_match(texto, m, forma) ||
-        !TryEncodeDate(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), f))
-        throw UsageError("Fecha invalida: " + texto + " (se espera AAAA-MM-DD)");
-    return f;
 }
 
 std::string listo(const ListModel& lista, const TGuias& guias) {
@@ -68,34 +51,20 @@ int leer(const QStringList& args) {
     parser.addOption(QCommandLineOption("fecha", "Fecha del manifiesto (por defecto hoy).", "AAAA-MM-DD"));
     parser.addOption(QCommandLineOption("json", "Muestra las guias como JSON: {\"guias\":[...]}."));
     parser.addPositionalArgument("ARCHIVO", "Planilla .xlsx, .xls, .ods o .csv.");
-    if (!parser.parse(sin_alias_barra(args))) {
-        const QStringList desconocidas = parser.unknownOptionNames();
-        if (!desconocidas.isEmpty())
-            std::cerr << "Opcion desconocida: " << desconocidas.join(", ").toStdString() << "\n";
-        else
-            std::cerr << "Falta el valor de una opcion (" << parser.errorText().toStdString() << ")\n";
-        return kUso;
-    }
-    if (parser.isSet(ayuda)) {
-        std::cout << parser.helpText().toStdString();
-        return kOk;
-    }
+    if (const auto salida = analizo_opciones(parser, ayuda, args)) return *salida;
     const QStringList archivos = parser.positionalArguments();
     Lectura lectura;
     try {
         if (archivos.size() != 1) throw UsageError("Indique una planilla: kalma leer ARCHIVO");
-        lectura.tipo = tipoManifiesto(parser.value("tipo"));
-        lectura.fecha = parser.isSet("fecha") ? fechaManifiesto(parser.value("fecha").toStdString()) : Date();
+        lectura.tipo = tipo_de_manifiesto(parser.value("tipo"));
+        lectura.fecha = parser.isSet("fecha") ? fecha_de_manifiesto(parser.value("fecha").toStdString()) : Date();
     } catch (const UsageError& e) {
         std::cerr << e.what() << "\n";
         return kUso;
     }
 
     DBConn db;
-    if (!conecto_base(db, alias_elegido(parser, args))) {
-        std::cerr << kNoSeConecto << "\n";
-        return kSinBase;
-    }
+    if (!conecto_o_aviso(db, parser, args)) return kSinBase;
     Compartidos compartidos(db);
 
     TGuias guias;

@@ -62,14 +62,7 @@ int mostrar(const QStringList& args) {
     parser.addOption(QCommandLineOption("tipo", "Solo los de este tipo: ingreso o egreso.", "TIPO"));
     parser.addOption(QCommandLineOption("fecha", "Solo los de esta fecha.", "AAAA-MM-DD"));
     parser.addPositionalArgument("NUMERO", "Numero de manifiesto.");
-    if (!parser.parse(sin_alias_barra(args))) {
-        std::cerr << parser.errorText().toStdString() << "\n";
-        return kUso;
-    }
-    if (parser.isSet(ayuda)) {
-        std::cout << parser.helpText().toStdString();
-        return kOk;
-    }
+    if (const auto salida = analizo_opciones(parser, ayuda, args)) return *salida;
     std::string fecha;
     std::optional<int> tipo;
     const QStringList numeros = parser.positionalArguments();
@@ -83,10 +76,7 @@ int mostrar(const QStringList& args) {
         return kUso;
     }
     DBConn db;
-    if (!conecto_base(db, alias_elegido(parser, args))) {
-        std::cerr << kNoSeConecto << "\n";
-        return kSinBase;
-    }
+    if (!conecto_o_aviso(db, parser, args)) return kSinBase;
     TImpQuery q(&db, true);
     const auto ids = doy_ids_manifiesto(q, numeros[0].toStdString(), fecha, tipo);
     if (ids.empty()) {

@@ -1,7 +1,9 @@
 #include "app/cli/Opciones.h"
 
+#include <iostream>
 #include <vector>
 
+#include "app/cli/Comandos.h"
 #include "app/core/Arranque.h"
 
 namespace kalma::cli {
@@ -24,6 +26,29 @@ std::string alias_elegido(const QCommandLineParser& parser, const QStringList& a
     for (qsizetype i = 1; i < args.size(); ++i)
         if (args[i].toUpper().startsWith("/ALIAS")) barra.push_back(args[i].toStdString());
     return alias_de_argumentos(barra);
+}
+
+std::optional<int> analizo_opciones(QCommandLineParser& parser, const QCommandLineOption& ayuda,
+                                    const QStringList& args) {
+    if (!parser.parse(sin_alias_barra(args))) {
+        const QStringList desconocidas = parser.unknownOptionNames();
+        if (!desconocidas.isEmpty())
+            std::cerr << "Opcion desconocida: " << desconocidas.join(", ").toStdString() << "\n";
+        else
+            std::cerr << "Falta el valor de una opcion (" << parser.errorText().toStdString() << ")\n";
+        return kUso;
+    }
+    if (parser.isSet(ayuda)) {
+        std::cout << parser.helpText().toStdString();
+        return kOk;
+    }
+    return std::nullopt;
+}
+
+bool conecto_o_aviso(DBConn& db, const QCommandLineParser& parser, const QStringList& args) {
+    if (conecto_base(db, alias_elegido(parser, args))) return true;
+    std::cerr << kNoSeConecto << "\n";
+    return false;
 }
 
 }  // namespace kalma::cli

@@ -12,14 +12,11 @@ namespace {
 int probarConexion(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription("Conecta con la base Courier y muestra su motor.");
-    parser.addHelpOption();
+    const QCommandLineOption ayuda = parser.addHelpOption();
     agrego_opcion_alias(parser);
-    parser.process(sin_alias_barra(args));
+    if (const auto salida = analizo_opciones(parser, ayuda, args)) return *salida;
     DBConn db;
-    if (!conecto_base(db, alias_elegido(parser, args))) {
-        std::cerr << kNoSeConecto << "\n";
-        return kSinBase;
-    }
+    if (!conecto_o_aviso(db, parser, args)) return kSinBase;
     std::cout << (db.TipoMotor.empty() ? "(motor desconocido)" : db.TipoMotor) << "\n";
     return kOk;
 }
