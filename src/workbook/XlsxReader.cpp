@@ -1,6 +1,9 @@
 // The .xlsx worksheet and shared strings, scanned with the small tokenizer for speed.
 #include <charconv>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <thread>
 
 #include "services/Errors.h"
 #include "workbook/CellText.h"
@@ -400,14 +403,35 @@ void readXlsx(ZipArchive& zip, SheetCells& cells) {
     const std::uint64_t stringsSize =
         layout.sharedStringsPart.empty() ? 0 : zip.declaredSize(layout.sharedStringsPart);
     cells.reserve(sheetSize / 32, stringsSize / 2 + sheetSize / 64);
+    // A sheet inflated in one piece is inflated on a second thread while the shared strings are read here
+    // (the inflation touches neither the archive nor the cells); one that streams is inflated on a second
+    // thread while it is scanned.
+    std::unique_ptr<ByteSource> sheet = zip.openEntry(layout.sheetPart);
+    std::exception_ptr sheetError;
+    std::jthread inflater;  // declared after what it uses, so that it is joined first on any exit
+    if (sheet->preparesWhole()) {
+        inflater = std::jthread([&sheet, &sheetError] {
+            try {
+                sheet->prepare();
+            } catch (...) {
+                sheetError = std::current_exception();
+            }
+        });
+    }
     std::vector<TextRef> strings;
     if (!layout.sharedStringsPart.empty()) {
         auto source = zip.openEntry(layout.sharedStringsPart);
         strings = readSharedStrings(*source, cells);
     }
-    PrefetchSource source(zip.openEntry(layout.sheetPart));
     SheetContext ctx{cells, strings, dateStyles, layout.date1904, {}, {}, {}};
-    readSheet(source, ctx);
+    if (inflater.joinable()) {
+        inflater.join();
+        if (sheetError) std::rethrow_exception(sheetError);
+        readSheet(*sheet, ctx);
+    } else {
+        PrefetchSource source(std::move(sheet));
+        readSheet(source, ctx);
+    }
 }
 
 }  // namespace kalma

@@ -1,9 +1,11 @@
 #include "workbook/ZipArchive.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "services/Errors.h"
 
@@ -88,6 +90,106 @@ class EntrySource final : public ByteSource {
     std::uint64_t entryBytes_ = 0;
 };
 
+// Entries up to this size (stored or deflated) are read compressed and inflated in one call, which is two to
+// three times faster than streaming; larger ones stream, so that memory stays bounded by the chunks.
+constexpr std::uint64_t kWholeEntryMaxBytes = 256ull << 20;
+
+// An entry whose compressed bytes are already in memory, inflated in one piece by prepare(). Only the sizes
+// were taken on trust, after the limits were checked: the output must fill exactly the declared size and
+// match the CRC-32 of the central directory, or the entry is refused as damaged.
+class WholeEntrySource final : public ByteSource {
+  public:
+    WholeEntrySource(std::unique_ptr<char[]> compressed, std::size_t compressedSize, bool deflated,
+                     std::size_t size, std::uint32_t crc, std::string name)
+        : compressed_(std::move(compressed)),
+          compressedSize_(compressedSize),
+          deflated_(deflated),
+          size_(size),
+          crc_(crc),
+          name_(std::move(name)) {}
+
+    bool preparesWhole() const override { return true; }
+
+    void prepare() override {
+        if (data_) return;
+        const std::string where = "parte \"" + name_ + "\"";
+        std::unique_ptr<char[]> data;
+        if (!deflated_) {
+            data = std::move(compressed_);  // stored: the bytes as they are, sizes equal
+        } else {
+            data = std::make_unique_for_overwrite<char[]>(size_);
+            libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+            if (!d) throwZipError(ZIP_ER_MEMORY, where);
+            // No actual-size out parameter: anything but exactly size_ bytes is an error.
+            const libdeflate_result r = libdeflate_deflate_decompress(d, compressed_.get(), compressedSize_,
+                                                                      data.get(), size_, nullptr);
+            libdeflate_free_decompressor(d);
+            if (r != LIBDEFLATE_SUCCESS) throwZipError(ZIP_ER_COMPRESSED_DATA, where);
+            compressed_.reset();
+        }
+        if (libdeflate_crc32(0, data.get(), size_) != crc_) throwZipError(ZIP_ER_CRC, where);
+        data_ = std::move(data);
+    }
+
+    std::size_t read(char* buffer, std::size_t size) override {
+        prepare();
+        const std::size_t n = std::min(size, size_ - pos_);
+        std::memcpy(buffer, data_.get() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+
+  private:
+    std::unique_ptr<char[]> compressed_;
+    std::size_t compressedSize_;
+    bool deflated_;
+    std::size_t size_;
+    std::uint32_t crc_;
+    std::string name_;
+    std::unique_ptr<char[]> data_;
+    std::size_t pos_ = 0;
+};
+
+// The whole-piece form of an entry, or null when it must stream (another method, unknown sizes, too large).
+// Refuses before allocating anything when the declared size passes the limits.
+std::unique_ptr<ByteSource> openWhole(zip_t* archive, zip_uint64_t index, const zip_stat_t& st,
+                                      const std::string& name, std::uint64_t& total,
+                                      const WorkbookLimits& limits) {
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+    if ((st.valid & kNeeded) != kNeeded) return nullptr;
+    const bool deflated = st.comp_method == ZIP_CM_DEFLATE;
+    if (!deflated && st.comp_method != ZIP_CM_STORE) return nullptr;
+    if (st.size > limits.maxInflatedEntryBytes) throwTooBig(name, limits.maxInflatedEntryBytes);
+    if (st.size > limits.maxInflatedTotalBytes - std::min(total, limits.maxInflatedTotalBytes))
+        throwTooBig(name, limits.maxInflatedTotalBytes);
+    if (st.size > kWholeEntryMaxBytes) return nullptr;
+    // Deflate never grows data by more than a few bytes per block; a larger compressed size is left to the
+    // streaming path, which trusts no size.
+    if (deflated ? st.comp_size > st.size + st.size / 8 + 1024 : st.comp_size != st.size) return nullptr;
+
+    const std::string where = "parte \"" + name + "\"";
+    zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
+    if (!file) throwZipError(zip_error_code_zip(zip_get_error(archive)), where);
+    const auto compressedSize = static_cast<std::size_t>(st.comp_size);
+    auto compressed = std::make_unique_for_overwrite<char[]>(compressedSize);
+    std::size_t got = 0;
+    while (got < compressedSize) {
+        const zip_int64_t n = zip_fread(file, compressed.get() + got, compressedSize - got);
+        if (n < 0) {
+            const int code = zip_error_code_zip(zip_file_get_error(file));
+            zip_fclose(file);
+            throwZipError(code, where);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    zip_fclose(file);
+    if (got != compressedSize) throwZipError(ZIP_ER_COMPRESSED_DATA, where);
+    total += st.size;
+    return std::make_unique<WholeEntrySource>(std::move(compressed), compressedSize, deflated,
+                                              static_cast<std::size_t>(st.size), st.crc, name);
+}
+
 std::unique_ptr<ZipArchive::Handle> openSource(zip_source_t* source, const WorkbookLimits& limits) {
     zip_error_t error;
     zip_error_init(&error);
@@ -143,9 +245,14 @@ std::unique_ptr<ByteSource> ZipArchive::openEntry(const std::string& name) {
     if (index < 0) throwBroken("falta la parte \"" + name + "\"");
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(h_->archive, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
-        (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+    const bool known = zip_stat_index(h_->archive, static_cast<zip_uint64_t>(index), 0, &st) == 0;
+    if (known && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
         throw WorkbookError("La planilla está protegida con contraseña y no se puede leer.");
+    if (known) {
+        auto whole =
+            openWhole(h_->archive, static_cast<zip_uint64_t>(index), st, name, h_->inflatedTotal, h_->limits);
+        if (whole) return whole;
+    }
     zip_file_t* file = zip_fopen_index(h_->archive, static_cast<zip_uint64_t>(index), 0);
     if (!file) throwZipError(zip_error_code_zip(zip_get_error(h_->archive)), "parte \"" + name + "\"");
     return std::make_unique<EntrySource>(file, name, h_->inflatedTotal, h_->limits);

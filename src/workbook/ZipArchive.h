@@ -26,7 +26,10 @@ class ZipArchive {
     // The inflated size the archive declares for an entry (0 if unknown): a hint, never a bound.
     std::uint64_t declaredSize(const std::string& name) const;
     // A stream over the inflated entry; throws WorkbookError when it is missing, damaged or inflates past
-    // the limits (counted while inflating: the sizes the archive declares are not trusted).
+    // the limits. A stored or deflated entry of moderate size is read compressed here and inflated in one
+    // piece (ByteSource::prepare); its declared size is checked against the limits before anything is
+    // allocated and must then be met exactly, as must its CRC-32. Other entries stream, counted while
+    // inflating.
     std::unique_ptr<ByteSource> openEntry(const std::string& name);
     // The whole entry in memory, for the small parts of a package.
     std::string readEntry(const std::string& name);

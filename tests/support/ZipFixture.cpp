@@ -8,7 +8,7 @@
 
 namespace kalma::fixture {
 
-bool writeZip(const std::string& path, const ZipEntries& entries) {
+bool writeZip(const std::string& path, const ZipEntries& entries, bool stored) {
     int err = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z) {
@@ -17,8 +17,10 @@ bool writeZip(const std::string& path, const ZipEntries& entries) {
     }
     for (const auto& [name, content] : entries) {
         zip_source_t* src = zip_source_buffer(z, content.data(), content.size(), 0);
-        if (!src || zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE) < 0) {
-            zip_source_free(src);
+        const zip_int64_t index = src ? zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE) : -1;
+        if (index < 0 ||
+            (stored && zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) < 0)) {
+            if (index < 0) zip_source_free(src);
             ADD_FAILURE() << "cannot add " << name << ": " << zip_strerror(z);
             zip_discard(z);
             return false;

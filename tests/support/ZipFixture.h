@@ -8,8 +8,9 @@ namespace kalma::fixture {
 
 using ZipEntries = std::vector<std::pair<std::string, std::string>>;  // name, content
 
-// Answers false (and fails the current test) when the archive cannot be written.
-bool writeZip(const std::string& path, const ZipEntries& entries);
+// Answers false (and fails the current test) when the archive cannot be written. Entries are deflated, or
+// stored as they are when stored is true.
+bool writeZip(const std::string& path, const ZipEntries& entries, bool stored = false);
 
 // A minimal .xlsx package around the given worksheet XML (and shared strings / styles XML when not empty).
 ZipEntries xlsxPackage(const std::string& sheetXml, const std::string& sharedStringsXml = {},

@@ -221,18 +221,23 @@ TEST(BadInput, RefusesZipBombsWhileInflating) {
     }
 }
 
-// Writes a false inflated size into the local and central headers of one entry.
-std::string lieAboutSize(std::string zip, const std::string& entry, std::uint32_t size) {
+// Writes a false value into a field of one entry's local and central headers (offsets from their signatures).
+std::string patchHeaders(std::string zip, const std::string& entry, std::size_t localAt,
+                         std::size_t centralAt, std::uint32_t value) {
     auto put32 = [&](std::size_t at) {
-        for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     };
     for (std::size_t at = 0; (at = zip.find("PK", at)) != std::string::npos; at += 2) {
         if (zip.compare(at + 2, 2, "\x03\x04") == 0 && zip.compare(at + 30, entry.size(), entry) == 0)
-            put32(at + 22);
+            put32(at + localAt);
         if (zip.compare(at + 2, 2, "\x01\x02") == 0 && zip.compare(at + 46, entry.size(), entry) == 0)
-            put32(at + 24);
+            put32(at + centralAt);
     }
     return zip;
+}
+
+std::string lieAboutSize(std::string zip, const std::string& entry, std::uint32_t size) {
+    return patchHeaders(std::move(zip), entry, 22, 24, size);
 }
 
 TEST(BadInput, RefusesAPartThatInflatesPastWhatItsHeadersDeclare) {
@@ -248,6 +253,65 @@ TEST(BadInput, RefusesAPartThatInflatesPastWhatItsHeadersDeclare) {
         ADD_FAILURE() << "read without complaint";
     } catch (const WorkbookError& e) {
         EXPECT_NE(std::string(e.what()).find("tamaño excesivo"), std::string::npos) << e.what();
+    }
+}
+
+// A part whose bytes do not inflate to exactly the size its headers declare, or do not match their CRC-32,
+// is refused as damaged, whether deflated or stored; honest parts of both kinds read as written.
+TEST(BadInput, RefusesAPartWhoseSizeOrChecksumDoesNotMatchItsHeaders) {
+    const std::string sheetName = "xl/worksheets/sheet1.xml";
+    std::string sheetXml = kSheet + "<sheetData>";
+    for (int r = 1; r <= 2000; ++r)
+        sheetXml += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
+                    std::to_string(r * 7) + "</v></c><c r=\"B" + std::to_string(r) + "\" t=\"s\"><v>" +
+                    std::to_string(r % 3) + "</v></c></row>";
+    sheetXml += "</sheetData></worksheet>";
+    const ZipEntries package = fixture::xlsxPackage(
+        sheetXml, "<sst><si><t>cero</t></si><si><t>uno</t></si><si><t>dos</t></si></sst>");
+    const auto size = static_cast<std::uint32_t>(sheetXml.size());
+    // The CRC-32 of the sheet, read back from the honest archive's central directory.
+    auto crcOf = [&](const std::string& zip) {
+        for (std::size_t p = 0; (p = zip.find("PK\x01\x02", p)) != std::string::npos; p += 4)
+            if (zip.compare(p + 46, sheetName.size(), sheetName) == 0) {
+                std::uint32_t crc = 0;
+                for (int i = 3; i >= 0; --i) crc = (crc << 8) | static_cast<unsigned char>(zip[p + 16 + i]);
+                return crc;
+            }
+        ADD_FAILURE() << "no central header for the sheet";
+        return 0u;
+    };
+
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored" : "deflated");
+        const std::string folder = stored ? "check-stored" : "check-deflated";
+        const std::string path = fixture::testFolder("bad-" + folder) + "/archivo.xlsx";
+        ASSERT_TRUE(fixture::writeZip(path, package, stored));
+        const std::string honest = readBytes(path);
+        {
+            const auto book = Workbook::open(path);
+            EXPECT_EQ(book->rowCount(), 2000);
+            EXPECT_EQ(book->cell(2000, 1), "14000");
+            EXPECT_EQ(book->cell(2000, 2), "dos");
+        }
+        const struct {
+            const char* name;
+            std::string bytes;
+            const char* message;
+        } cases[] = {
+            {"declares-less", lieAboutSize(honest, sheetName, size - 1), "dañado o incompleto"},
+            {"declares-more", lieAboutSize(honest, sheetName, size + 1), "dañado o incompleto"},
+            {"wrong-crc", patchHeaders(honest, sheetName, 14, 16, crcOf(honest) ^ 1u), "suma de control"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+            try {
+                Workbook::open(path);
+                ADD_FAILURE() << "read without complaint";
+            } catch (const WorkbookError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            }
+        }
     }
 }
 
