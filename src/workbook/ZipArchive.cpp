@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "services/Errors.h"
+#include "workbook/HugePageAllocator.h"
 
 namespace kalma {
 
@@ -90,17 +91,34 @@ class EntrySource final : public ByteSource {
     std::uint64_t entryBytes_ = 0;
 };
 
-// Entries up to this size (stored or deflated) are read compressed and inflated in one call, which is two to
-// three times faster than streaming; larger ones stream, so that memory stays bounded by the chunks.
+// Entries up to this size (stored or deflated) are read compressed and inflated in one call, which takes
+// about a third of the processor time of streaming through zlib; larger ones stream, so that memory stays
+// bounded by the chunks.
 constexpr std::uint64_t kWholeEntryMaxBytes = 256ull << 20;
+
+// A buffer of a whole entry, on huge pages when large (a fresh 40 MB buffer otherwise costs some ten thousand
+// page faults, dear on virtual machines), left unfilled.
+struct HugeFree {
+    std::size_t size;
+    void operator()(char* p) const noexcept { HugePageAllocator<char>().deallocate(p, size); }
+};
+using Buffer = std::unique_ptr<char[], HugeFree>;
+Buffer allocateBuffer(std::size_t size) {
+    size = std::max<std::size_t>(size, 1);
+    try {
+        return Buffer(HugePageAllocator<char>().allocate(size), HugeFree{size});
+    } catch (const std::bad_alloc&) {
+        throwZipError(ZIP_ER_MEMORY, "");
+    }
+}
 
 // An entry whose compressed bytes are already in memory, inflated in one piece by prepare(). Only the sizes
 // were taken on trust, after the limits were checked: the output must fill exactly the declared size and
 // match the CRC-32 of the central directory, or the entry is refused as damaged.
 class WholeEntrySource final : public ByteSource {
   public:
-    WholeEntrySource(std::unique_ptr<char[]> compressed, std::size_t compressedSize, bool deflated,
-                     std::size_t size, std::uint32_t crc, std::string name)
+    WholeEntrySource(Buffer compressed, std::size_t compressedSize, bool deflated, std::size_t size,
+                     std::uint32_t crc, std::string name)
         : compressed_(std::move(compressed)),
           compressedSize_(compressedSize),
           deflated_(deflated),
@@ -113,11 +131,11 @@ class WholeEntrySource final : public ByteSource {
     void prepare() override {
         if (data_) return;
         const std::string where = "parte \"" + name_ + "\"";
-        std::unique_ptr<char[]> data;
+        Buffer data;
         if (!deflated_) {
             data = std::move(compressed_);  // stored: the bytes as they are, sizes equal
         } else {
-            data = std::make_unique_for_overwrite<char[]>(size_);
+            data = allocateBuffer(size_);
             libdeflate_decompressor* d = libdeflate_alloc_decompressor();
             if (!d) throwZipError(ZIP_ER_MEMORY, where);
             // No actual-size out parameter: anything but exactly size_ bytes is an error.
@@ -140,13 +158,13 @@ class WholeEntrySource final : public ByteSource {
     }
 
   private:
-    std::unique_ptr<char[]> compressed_;
+    Buffer compressed_;
     std::size_t compressedSize_;
     bool deflated_;
     std::size_t size_;
     std::uint32_t crc_;
     std::string name_;
-    std::unique_ptr<char[]> data_;
+    Buffer data_;
     std::size_t pos_ = 0;
 };
 
@@ -171,7 +189,7 @@ std::unique_ptr<ByteSource> openWhole(zip_t* archive, zip_uint64_t index, const 
     zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
     if (!file) throwZipError(zip_error_code_zip(zip_get_error(archive)), where);
     const auto compressedSize = static_cast<std::size_t>(st.comp_size);
-    auto compressed = std::make_unique_for_overwrite<char[]>(compressedSize);
+    Buffer compressed = allocateBuffer(compressedSize);
     std::size_t got = 0;
     while (got < compressedSize) {
         const zip_int64_t n = zip_fread(file, compressed.get() + got, compressedSize - got);
