@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "services/Errors.h"
+#include "services/Utf8.h"
 
 namespace kalma {
 namespace {
@@ -66,22 +67,8 @@ bool decodeReference(std::string_view ref, std::string& out) {
 }  // namespace
 
 void appendUtf8(std::string& out, unsigned long cp) {
-    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    // XML has no NUL character: a reference to it reads as the replacement character.
+    utf8::append(out, cp == 0 || cp > 0x10FFFF ? 0xFFFD : static_cast<char32_t>(cp));
 }
 
 bool decodeXmlText(std::string_view raw, std::string& out) {
