@@ -64,8 +64,7 @@ void readElementText(XmlScanner& x, std::string& out, const WorkbookLimits& limi
             case Token::EndTag:
                 return;
             case Token::End:
-                throw WorkbookError(
-                    "La planilla tiene XML mal formado: el documento termina antes de tiempo.");
+                x.fail("el documento termina antes de tiempo");
         }
     }
 }
@@ -92,8 +91,7 @@ void readRichText(XmlScanner& x, std::string& out, const WorkbookLimits& limits)
             case Token::Text:
                 break;
             case Token::End:
-                throw WorkbookError(
-                    "La planilla tiene XML mal formado: el documento termina antes de tiempo.");
+                x.fail("el documento termina antes de tiempo");
         }
     }
     decodeOoxmlEscapes(out);
@@ -291,8 +289,7 @@ void readCell(XmlScanner& x, SheetContext& ctx, int row, int column) {
             case Token::Text:
                 break;
             case Token::End:
-                throw WorkbookError(
-                    "La planilla tiene XML mal formado: el documento termina antes de tiempo.");
+                x.fail("el documento termina antes de tiempo");
         }
     }
     storeCell(ctx, row, column, type, style, value, hasInline);

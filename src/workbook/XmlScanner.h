@@ -37,6 +37,9 @@ class XmlScanner {
     std::string_view buffered() const { return {buf_.data() + pos_, end_ - pos_}; }
     void consume(std::size_t n);
 
+    // Raises the reader's "malformed XML" error with the reason given.
+    [[noreturn]] void fail(const std::string& why) const;
+
   private:
     struct Attribute {
         std::string_view name;
@@ -46,7 +49,6 @@ class XmlScanner {
     Token readTag();
     Token readElementTag();
     void parseAttributes(std::string_view inside);
-    [[noreturn]] void fail(const std::string& why) const;
 
     ByteSource& source_;
     std::size_t maxToken_;
