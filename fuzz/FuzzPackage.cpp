@@ -31,6 +31,24 @@ void openQuietly(std::string_view bytes) {
     }
 }
 
+void openBothWays(std::string_view bytes) {
+    auto read = [bytes](std::uint64_t leastStretchBytes) {
+        WorkbookLimits l = limits();
+        l.leastStretchBytes = leastStretchBytes;
+        std::string dump;
+        try {
+            const auto wb = Workbook::openBytes(bytes, l);
+            dump = std::to_string(wb->rowCount()) + "x" + std::to_string(wb->columnCount()) + "\n";
+            for (int r = 1; r <= wb->rowCount() && r <= 2000; ++r)
+                for (int c = 1; c <= 36; ++c) dump.append(wb->cellView(r, c)).push_back('\t');
+        } catch (const WorkbookError& e) {
+            dump = std::string("error ") + e.what();
+        }
+        return dump;
+    };
+    if (read(0) != read(16)) std::abort();
+}
+
 std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
     zip_error_t error;
     zip_error_init(&error);

@@ -15,6 +15,9 @@ namespace kalma::fuzz {
 WorkbookLimits limits();
 // Opens the bytes as a workbook; a WorkbookError is an expected answer, anything else a finding.
 void openQuietly(std::string_view bytes);
+// The same, read once in one piece and once cut in the smallest stretches: the two must read the same cells,
+// or fail with the same message; any difference is a finding.
+void openBothWays(std::string_view bytes);
 // A zip, entries stored uncompressed so that the fuzzer's bytes reach the XML scanners as they are.
 std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entries);
 // Splits the input at "\n----\n" into at most n pieces.

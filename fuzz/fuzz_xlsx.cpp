@@ -1,11 +1,12 @@
 // Fuzzes the .xlsx reader: the input is a whole file when it starts like a zip; otherwise it is the sheet,
-// shared strings, styles and workbook XML (separated by "\n----\n") of a package built around them.
+// shared strings, styles and workbook XML (separated by "\n----\n") of a package built around them. Each
+// input is read in one piece and in stretches, which must agree.
 #include "FuzzPackage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     if (input.starts_with("PK")) {
-        kalma::fuzz::openQuietly(input);
+        kalma::fuzz::openBothWays(input);
         return 0;
     }
     const auto parts = kalma::fuzz::split(input, 4);
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              "sharedStrings\" Target=\"sharedStrings.xml\"/>"
                              "<Relationship Id=\"rId3\" Type=\"" +
                              rel + "styles\" Target=\"/xl/styles.xml\"/></Relationships>";
-    kalma::fuzz::openQuietly(kalma::fuzz::zipOf({{"xl/workbook.xml", workbook},
+    kalma::fuzz::openBothWays(kalma::fuzz::zipOf({{"xl/workbook.xml", workbook},
                                                  {"xl/_rels/workbook.xml.rels", rels},
                                                  {"xl/worksheets/sheet1.xml", parts[0]},
                                                  {"xl/sharedStrings.xml", parts[1]},

@@ -1,6 +1,7 @@
 #pragma once
 // A stream of bytes read in pieces, such as an inflating zip entry.
 #include <cstddef>
+#include <string_view>
 
 namespace kalma {
 
@@ -14,6 +15,9 @@ class ByteSource {
     // Does that work ahead of the first read. It touches nothing shared with other sources of the same
     // archive, so it may run on another thread while the archive is used; it throws what read() would.
     virtual void prepare() {}
+    // After prepare(): every byte of the source, when it holds them in memory; else empty. Reading does not
+    // change it.
+    virtual std::string_view whole() const { return {}; }
 };
 
 }  // namespace kalma

@@ -8,6 +8,42 @@ namespace kalma {
 
 SheetCells::SheetCells(const WorkbookLimits& limits) : limits_(limits) {}
 
+SheetCells SheetCells::stretch(const WorkbookLimits& limits) {
+    SheetCells part(limits);
+    part.stretch_ = true;
+    return part;
+}
+
+bool SheetCells::append(std::vector<SheetCells>& stretches) {
+    std::uint64_t cells = entries_.size(), text = arena_.size();
+    for (const SheetCells& part : stretches) {
+        cells += part.entries_.size();
+        text += part.arena_.size();
+    }
+    if (cells > limits_.maxCells || text > limits_.maxTextBytes || text >= kOwnText) return false;
+    entries_.reserve(static_cast<std::size_t>(cells));
+    arena_.reserve(static_cast<std::size_t>(text));
+    for (SheetCells& part : stretches) {
+        const auto base = static_cast<std::uint32_t>(arena_.size());
+        arena_.insert(arena_.end(), part.arena_.begin(), part.arena_.end());
+        if (!part.entries_.empty() && !entries_.empty()) {
+            const Entry& last = entries_.back();
+            const Entry& first = part.entries_.front();
+            if (first.row < last.row || (first.row == last.row && first.column <= last.column)) sorted_ = false;
+        }
+        sorted_ = sorted_ && part.sorted_;
+        for (Entry e : part.entries_) {
+            if (e.text.offset & kOwnText) e.text.offset = base + (e.text.offset & ~kOwnText);
+            entries_.push_back(e);
+        }
+        lastRow_ = std::max(lastRow_, part.lastRow_);
+        lastColumn_ = std::max(lastColumn_, part.lastColumn_);
+        part = SheetCells(limits_);  // its memory goes back now
+    }
+    stretches_ += static_cast<int>(stretches.size());
+    return true;
+}
+
 TextRef SheetCells::addText(std::string_view text) {
     if (text.size() > limits_.maxCellBytes)
         throw WorkbookError("La planilla tiene una celda con un texto demasiado largo (más de " +
@@ -15,7 +51,11 @@ TextRef SheetCells::addText(std::string_view text) {
     if (arena_.size() + text.size() > limits_.maxTextBytes || arena_.size() + text.size() > UINT32_MAX)
         throw WorkbookError("La planilla tiene demasiado texto para leerla (más de " +
                             std::to_string(limits_.maxTextBytes >> 20) + " MB).");
+    if (stretch_ && arena_.size() + text.size() >= kOwnText)
+        throw WorkbookError("La planilla tiene demasiado texto para leerla (más de " +
+                            std::to_string(limits_.maxTextBytes >> 20) + " MB).");
     TextRef ref{static_cast<std::uint32_t>(arena_.size()), static_cast<std::uint32_t>(text.size())};
+    if (stretch_) ref.offset |= kOwnText;
     arena_.insert(arena_.end(), text.begin(), text.end());
     return ref;
 }

@@ -20,6 +20,15 @@ class SheetCells final : public Workbook {
   public:
     explicit SheetCells(const WorkbookLimits& limits);
 
+    // The cells of one stretch of a sheet read on its own, to be appended to the whole with append(). Its
+    // texts are its own; the texts it is handed by reference (shared strings) stay those of the whole.
+    static SheetCells stretch(const WorkbookLimits& limits);
+    // Appends the stretches' cells and texts, in order, as if each had been put here in turn. Answers false,
+    // changing nothing, when together they pass the sheet's limits on cells or text.
+    bool append(std::vector<SheetCells>& stretches);
+    // How many stretches the cells were read in (0: in one piece).
+    int stretches() const { return stretches_; }
+
     // Stores a text once; throws WorkbookError when a cell or the whole sheet passes its limit.
     TextRef addText(std::string_view text);
     // Places a stored text at (row, column), 1-based; empty texts are not kept. A later put wins.
@@ -49,6 +58,10 @@ class SheetCells final : public Workbook {
     std::vector<char, HugePageAllocator<char>> arena_;
     std::vector<Entry, HugePageAllocator<Entry>> entries_;
     std::vector<std::uint32_t> rowStart_;  // rowStart_[r] = first entry of row r or later; size lastRow_ + 2
+    // Offsets of a stretch's own texts carry this bit until append() places them in the whole's arena.
+    static constexpr std::uint32_t kOwnText = 0x80000000u;
+    bool stretch_ = false;
+    int stretches_ = 0;
     bool sorted_ = true;
     int lastRow_ = 0;
     int lastColumn_ = 0;

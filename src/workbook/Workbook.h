@@ -17,6 +17,9 @@ struct WorkbookLimits {
     std::uint64_t maxCells = 16'000'000;               // non-empty cells of the sheet
     int maxRows = 1'048'576;
     int maxColumns = 16'384;
+    // A worksheet held whole in memory is read on several threads, in stretches of at least this many bytes
+    // (up to eight); 0 reads every sheet on one thread.
+    std::uint64_t leastStretchBytes = 4ull << 20;
 };
 
 class Workbook {

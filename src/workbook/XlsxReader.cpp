@@ -1,4 +1,5 @@
 // The .xlsx worksheet and shared strings, scanned with the small tokenizer for speed.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <exception>
@@ -357,14 +358,26 @@ bool readPlainCell(XmlScanner& x, SheetContext& ctx, int row, int& nextColumn) {
     return true;
 }
 
-void readSheet(ByteSource& source, SheetContext& ctx) {
+// Which part of the sheet's XML a scan reads: all of it, or one stretch of it read on its own.
+enum class Stretch { Whole, First, Middle, Last };
+
+// Reads the cells of the sheet, or of a stretch of it. A stretch after the first starts at a row's start tag
+// and is read as if everything before it had been: inside the sheet data, the row numbered by that tag. A
+// stretch before the last must end between two elements of the sheet data. Answers false when a stretch does
+// not read alone as it reads within the whole (then the whole is read instead).
+bool readSheet(ByteSource& source, SheetContext& ctx, Stretch stretch = Stretch::Whole) {
     XmlScanner x(source, tokenLimit(ctx.cells.limits()));
-    bool inData = false;
+    bool inData = stretch == Stretch::Middle || stretch == Stretch::Last;
+    bool first = inData;  // the first token must then be the start tag of a numbered row
     int row = 0, nextColumn = 1;
     for (;;) {
-        if (inData && readPlainCell(x, ctx, row, nextColumn)) continue;
+        if (inData && !first && readPlainCell(x, ctx, row, nextColumn)) continue;
         const Token t = x.next();
         if (t == Token::End) break;
+        if (first) {
+            if (t != Token::StartTag || x.name() != "row" || parseInt(x.attribute("r")) <= 0) return false;
+            first = false;
+        }
         if (t == Token::EndTag && x.name() == "sheetData") inData = false;
         if (t != Token::StartTag) continue;
         const std::string_view name = x.name();
@@ -387,6 +400,73 @@ void readSheet(ByteSource& source, SheetContext& ctx) {
             x.skipElement();
         }
     }
+    return stretch == Stretch::Whole || stretch == Stretch::Last || (inData && !first);
+}
+
+// Bytes already in memory, read as a source.
+class ViewSource final : public ByteSource {
+  public:
+    explicit ViewSource(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t read(char* buffer, std::size_t size) override {
+        const std::size_t n = std::min(size, bytes_.size());
+        std::memcpy(buffer, bytes_.data(), n);
+        bytes_.remove_prefix(n);
+        return n;
+    }
+
+  private:
+    std::string_view bytes_;
+};
+
+// Where a large sheet in memory is cut into stretches read side by side: just before a "<row " found after
+// each even share of the bytes. Fewer cuts where no row starts; none for a small sheet or a single core.
+std::vector<std::size_t> stretchStarts(std::string_view xml, const WorkbookLimits& limits) {
+    std::vector<std::size_t> starts{0};
+    if (limits.leastStretchBytes == 0 || std::thread::hardware_concurrency() == 1) return starts;
+    const std::size_t parts =
+        static_cast<std::size_t>(std::min<std::uint64_t>(8, xml.size() / limits.leastStretchBytes));
+    for (std::size_t i = 1; i < parts; ++i) {
+        const std::size_t from = std::max(xml.size() / parts * i, starts.back() + 1);
+        const std::size_t at = from < xml.size() ? xml.find("<row ", from) : std::string_view::npos;
+        if (at == std::string_view::npos) break;
+        starts.push_back(at);
+    }
+    return starts;
+}
+
+// Reads a sheet held whole in memory in stretches on several threads, then puts their cells together in
+// order. Answers false, having changed nothing, when the sheet is not cut or any stretch does not read alone
+// exactly as within the whole (an error included: the whole is then read again and reports it as usual).
+bool readSheetInStretches(std::string_view xml, SheetContext& whole) {
+    const std::vector<std::size_t> starts = stretchStarts(xml, whole.cells.limits());
+    const std::size_t n = starts.size();
+    if (n < 2) return false;
+    std::vector<SheetCells> parts;
+    parts.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) parts.push_back(SheetCells::stretch(whole.cells.limits()));
+    std::vector<char> ok(n, 0);
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(n - 1);
+        auto scan = [&](std::size_t i) {
+            try {
+                const std::size_t end = i + 1 < n ? starts[i + 1] : xml.size();
+                const std::string_view bytes = xml.substr(starts[i], end - starts[i]);
+                parts[i].reserve(bytes.size() / 32, bytes.size() / 64);
+                SheetContext ctx{parts[i], whole.strings, whole.dateStyles, whole.date1904, {}, {}, {}};
+                ViewSource source(bytes);
+                const Stretch kind = i == 0 ? Stretch::First : i + 1 < n ? Stretch::Middle : Stretch::Last;
+                ok[i] = readSheet(source, ctx, kind);
+            } catch (...) {
+                ok[i] = 0;  // read again whole, which reports it
+            }
+        };
+        for (std::size_t i = 1; i < n; ++i) threads.emplace_back(scan, i);
+        scan(0);
+    }
+    for (char good : ok)
+        if (!good) return false;
+    return whole.cells.append(parts);
 }
 
 }  // namespace
@@ -424,7 +504,7 @@ void readXlsx(ZipArchive& zip, SheetCells& cells) {
     if (inflater.joinable()) {
         inflater.join();
         if (sheetError) std::rethrow_exception(sheetError);
-        readSheet(*sheet, ctx);
+        if (!readSheetInStretches(sheet->whole(), ctx)) readSheet(*sheet, ctx);
     } else {
         PrefetchSource source(std::move(sheet));
         readSheet(source, ctx);

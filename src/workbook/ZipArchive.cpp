@@ -149,6 +149,10 @@ class WholeEntrySource final : public ByteSource {
         data_ = std::move(data);
     }
 
+    std::string_view whole() const override {
+        return data_ ? std::string_view(data_.get(), size_) : std::string_view();
+    }
+
     std::size_t read(char* buffer, std::size_t size) override {
         prepare();
         const std::size_t n = std::min(size, size_ - pos_);

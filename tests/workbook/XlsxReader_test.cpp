@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "services/Errors.h"
 #include "support/XlsxFixture.h"
 #include "support/ZipFixture.h"
+#include "workbook/SheetCells.h"
 #include "workbook/Workbook.h"
 
 namespace kalma {
@@ -231,6 +234,110 @@ TEST(XlsxReader, AcceptsCellsOfMegabytesUpToTheLimitAndRefusesLongerOnes) {
         FAIL() << "a cell past the limit was read";
     } catch (const WorkbookError& e) {
         EXPECT_NE(std::string(e.what()).find("texto demasiado largo"), std::string::npos) << e.what();
+    }
+}
+
+// A large sheet is read on several threads, in stretches cut before a "<row "; whatever the markup around
+// the cuts, the cells (or the error) must be those of reading it in one piece. Each sheet repeats its odd
+// construct on every row, so that the cuts fall on it.
+TEST(XlsxReader, ReadsASheetInStretchesExactlyAsInOnePiece) {
+    const std::string sst =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>uno</t></si>"
+        "<si><r><t>do</t></r><r><t>s</t></r></si></sst>";
+    const std::string styles =
+        "<styleSheet><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
+    auto rows = [](int n, const std::function<std::string(int)>& extra) {
+        std::string body;
+        for (int r = 1; r <= n; ++r) {
+            const std::string k = std::to_string(r);
+            body += "<row r=\"" + k + "\" spans=\"1:4\"><c r=\"A" + k + "\" t=\"s\"><v>" + std::to_string(r % 2) +
+                    "</v></c><c r=\"B" + k + "\"><v>" + k + ".5</v></c><c r=\"C" + k +
+                    "\" s=\"1\"><v>45000</v></c><c r=\"D" + k + "\" t=\"inlineStr\"><is><t>fila " + k +
+                    "</t></is></c></row>" + extra(r);
+        }
+        return body;
+    };
+    auto none = [](int) { return std::string(); };
+    const struct {
+        const char* name;
+        std::string data;
+        bool stretched;  // must be read in stretches (else either way)
+        std::uint64_t maxCells = 16'000'000;
+    } cases[] = {
+        {"plain", rows(60, none), true},
+        {"unnumbered-rows",
+         rows(60, [](int r) { return "<row spans=\"1:1\"><c><v>" + std::to_string(r) + "</v></c></row><row/>"; }),
+         false},
+        {"row-in-comment", rows(60, [](int) { return std::string("<!-- <row r=\"900\"><c><v>1</v></c></row> -->"); }),
+         false},
+        {"row-in-quoted-value",
+         rows(60, [](int r) {
+             return "<row r=\"" + std::to_string(1000 + r) + "\"><c r=\"E" + std::to_string(1000 + r) +
+                    "\" x='<row r=\"900\"><c><v>1</v></c>'><v>2</v></c></row>";
+         }),
+         false},
+        {"row-in-cdata",
+         rows(60, [](int r) {
+             return "<row r=\"" + std::to_string(2000 + r) +
+                    "\"><c t=\"inlineStr\"><is><t><![CDATA[<row r=\"900\">x]]></t></is></c></row>";
+         }),
+         false},
+        {"row-inside-a-cell",
+         rows(60, [](int r) {
+             return "<row r=\"" + std::to_string(3000 + r) +
+                    "\"><c r=\"F1\"><row r=\"900\"><c r=\"A900\"><v>9</v></c></row><v>3</v></c></row>";
+         }),
+         false},
+        {"rows-out-of-order-and-repeated",
+         rows(60, [](int r) { return "<row r=\"" + std::to_string(61 - r) + "\"><c r=\"A1\"><v>7</v></c></row>"; }),
+         false},
+        {"second-sheet-data", rows(30, none) + "</sheetData><cols/><sheetData>" + rows(30, none), false},
+        {"rows-outside-the-sheet-data",
+         rows(30, none) + "</sheetData><extLst>" + rows(30, [](int r) {
+             const std::string k = std::to_string(100 + r);
+             return "<row r=\"" + k + "\"><c r=\"A" + k + "\"><v>5</v></c></row>";
+         }) + "</extLst><sheetData>",
+         false},
+        {"broken-late", rows(60, none) + "<row r=\"70\"><c r=\"A70\" t=\"s\"><v>1</v></c></row><row r=\"71\"><c",
+         false},
+        {"too-many-cells", rows(60, none), false, 200},
+    };
+    for (const auto& c : cases) {
+        const std::string sheet = std::string(kSheetOpen) + "<sheetData>" + c.data + "</sheetData></worksheet>";
+        const std::string path = fixture::testFolder(std::string("xlsx-stretch-") + c.name) + "/libro.xlsx";
+        ASSERT_TRUE(fixture::writeZip(path, fixture::xlsxPackage(sheet, sst, styles)));
+        WorkbookLimits onePiece, stretches;
+        onePiece.maxCells = stretches.maxCells = c.maxCells;
+        onePiece.leastStretchBytes = 0;
+        stretches.leastStretchBytes = 64;
+        auto read = [&path](const WorkbookLimits& limits, int& stretchCount) {
+            std::string dump;
+            try {
+                const auto wb = Workbook::open(path, limits);
+                stretchCount = dynamic_cast<const SheetCells&>(*wb).stretches();
+                dump = std::to_string(wb->rowCount()) + "x" + std::to_string(wb->columnCount()) + "\n";
+                for (int r = 1; r <= wb->rowCount(); ++r)
+                    for (int col = 1; col <= wb->columnCount(); ++col)
+                        if (!wb->cellView(r, col).empty())
+                            dump += std::to_string(r) + "," + std::to_string(col) + "=" + wb->cell(r, col) + "\n";
+            } catch (const WorkbookError& e) {
+                dump = std::string("error: ") + e.what();
+            }
+            return dump;
+        };
+        int wholeCount = -1, stretchCount = -1;
+        const std::string whole = read(onePiece, wholeCount);
+        const std::string stretched = read(stretches, stretchCount);
+        EXPECT_EQ(stretched, whole) << c.name;
+        const bool refused = whole.starts_with("error: ");
+        EXPECT_EQ(refused, c.data.ends_with("<c") || c.maxCells < 1000) << c.name << ": " << whole.substr(0, 200);
+        if (!refused) {
+            EXPECT_EQ(wholeCount, 0) << c.name;
+        }
+        if (c.stretched) {
+            EXPECT_EQ(stretchCount, 8) << c.name;
+            EXPECT_NE(whole.find("60,1=uno\n60,2=60.5\n60,3=20230315\n60,4=fila 60\n"), std::string::npos) << whole;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // them (the list's six columns and the shipment type, or JSON). Writes nothing to the database.
 #include <QCommandLineParser>
 #include <cstdio>
+#include <future>
 #include <iostream>
 
 #include "app/cli/Comandos.h"
@@ -12,8 +13,10 @@
 #include "app/core/Compartidos.h"
 #include "app/core/Guias.h"
 #include "app/core/LeoPlanilla.h"
+#include "data/Odbc.h"
 #include "services/Errors.h"
 #include "services/Models.h"
+#include "workbook/Workbook.h"
 
 namespace kalma::cli {
 namespace {
@@ -63,6 +66,11 @@ int leer(const QStringList& args) {
         return kUso;
     }
 
+    // The workbook is opened while the database connects: neither needs the other. The connection's
+    // process-wide set-up (its character set) is done before the second thread starts.
+    odbc::environment();
+    auto abierta = std::async(std::launch::async,
+                              [archivo = archivos[0].toStdString()] { return Workbook::open(archivo); });
     DBConn db;
     if (!conecto_o_aviso(db, parser, args)) return kSinBase;
     Compartidos compartidos(db);
@@ -72,7 +80,7 @@ int leer(const QStringList& args) {
     std::string status;
     ResultadoLectura r;
     try {
-        r = leo_planilla(compartidos, archivos[0].toStdString(), lectura, guias, lista, status);
+        r = leo_planilla(compartidos, abierta.get(), lectura, guias, lista, status);
     } catch (const WorkbookError& e) {
         std::cerr << e.what() << "\n";
         return kPlanilla;

@@ -75,7 +75,11 @@ void listo_guias(const TGuias& guias, ListModel& lista, const FormatoNumero& for
 ResultadoLectura leo_planilla(Compartidos& compartidos, const std::string& archivo, const Lectura& lectura,
                               TGuias& guias, ListModel& lista, std::string& status) {
     // An unreadable file stops here, before anything the caller shows has changed.
-    std::unique_ptr<Workbook> hoja = Workbook::open(archivo);
+    return leo_planilla(compartidos, Workbook::open(archivo), lectura, guias, lista, status);
+}
+
+ResultadoLectura leo_planilla(Compartidos& compartidos, std::unique_ptr<Workbook> hoja, const Lectura& lectura,
+                              TGuias& guias, ListModel& lista, std::string& status) {
     const std::string statusAnterior = status;
     status = kProcesandoGuias;
     try {

@@ -2,6 +2,7 @@
 // Reading the courier's manifest workbook into guides and the window's check-box list. The window and the
 // command line both call leo_planilla; neither the reader nor its callers write to the database here.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace kalma {
 class Compartidos;
 class ListModel;
 class TGuias;
+class Workbook;
 
 // The manifest type, as the item index of the window's type field.
 constexpr int kIngreso = 0;
@@ -64,6 +66,9 @@ struct ResultadoLectura {
 // is left outside any update, and the error reaches the caller (WorkbookError for the file, DatabaseError
 // for a lookup).
 ResultadoLectura leo_planilla(Compartidos& compartidos, const std::string& archivo, const Lectura& lectura,
+                              TGuias& guias, ListModel& lista, std::string& status);
+// The same from a workbook already open (the command line opens it while it connects to the database).
+ResultadoLectura leo_planilla(Compartidos& compartidos, std::unique_ptr<Workbook> hoja, const Lectura& lectura,
                               TGuias& guias, ListModel& lista, std::string& status);
 
 // Fills `lista` with one checked row per guide inside one update bracket, replacing its rows (the last
