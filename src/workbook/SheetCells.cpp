@@ -116,4 +116,13 @@ std::string_view SheetCells::cellView(int row, int column) const {
     return std::string_view(arena_.data() + it->text.offset, it->text.size);
 }
 
+void SheetCells::rowViews(int row, int columns, std::string_view* out) const {
+    std::fill(out, out + std::max(columns, 0), std::string_view());
+    if (row < 1 || row > lastRow_) return;
+    // After finish() the cells of a row are in column order, one per column.
+    const auto last = entries_.begin() + rowStart_[row + 1];
+    for (auto it = entries_.begin() + rowStart_[row]; it != last && it->column <= columns; ++it)
+        out[it->column - 1] = std::string_view(arena_.data() + it->text.offset, it->text.size);
+}
+
 }  // namespace kalma

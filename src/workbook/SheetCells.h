@@ -45,6 +45,7 @@ class SheetCells final : public Workbook {
 
     std::string cell(int row, int column) const override { return std::string(cellView(row, column)); }
     std::string_view cellView(int row, int column) const override;
+    void rowViews(int row, int columns, std::string_view* out) const override;
     int rowCount() const override { return lastRow_; }
     int columnCount() const override { return lastColumn_; }
 

@@ -38,6 +38,10 @@ class Workbook {
     virtual std::string cell(int row, int column) const = 0;
     // The same without a copy; valid while the workbook lives.
     virtual std::string_view cellView(int row, int column) const = 0;
+    // The texts of columns 1..columns of a row into out[0..columns-1], as cellView gives them, in one pass.
+    virtual void rowViews(int row, int columns, std::string_view* out) const {
+        for (int c = 1; c <= columns; ++c) out[c - 1] = cellView(row, c);
+    }
     virtual int rowCount() const = 0;     // last row that holds any cell
     virtual int columnCount() const = 0;  // last column that holds any cell
 };

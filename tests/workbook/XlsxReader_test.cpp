@@ -61,6 +61,22 @@ TEST(XlsxReader, ReportsTheLastRowAndColumnThatHoldACell) {
     EXPECT_EQ(twoLetters->columnCount(), 28);
 }
 
+// A row read at once gives what each of its cells gives, for any number of columns, inside the data or not.
+TEST(XlsxReader, ReadsARowAtOnceAsCellByCell) {
+    for (const char* file : {"no_cell_ids.xlsx", "twolettercolumns.xlsx", "empty_row.xlsx", "utf8.xlsx"}) {
+        const auto wb = Workbook::open(shared(file));
+        for (int columns : {0, 1, 3, wb->columnCount(), wb->columnCount() + 2}) {
+            for (int row = 0; row <= wb->rowCount() + 1; ++row) {
+                std::vector<std::string_view> views(static_cast<std::size_t>(columns) + 1, "centinela");
+                wb->rowViews(row, columns, views.data());
+                for (int c = 1; c <= columns; ++c)
+                    EXPECT_EQ(views[c - 1], wb->cellView(row, c)) << file << " " << row << "," << c;
+                EXPECT_EQ(views[columns], "centinela") << file << ": wrote past the columns asked for";
+            }
+        }
+    }
+}
+
 TEST(XlsxReader, ReadsTextsNumbersDatesAndBooleansOfAManifestLikeSheet) {
     const std::string path = fixture::testFolder("xlsx-kinds") + "/manifiesto.xlsx";
     ASSERT_TRUE(fixture::writeXlsx(

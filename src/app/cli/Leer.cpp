@@ -75,8 +75,11 @@ int leer(const QStringList& args) {
     if (!conecto_o_aviso(db, parser, args)) return kSinBase;
     Compartidos compartidos(db);
 
-    TGuias guias;
-    ListModel lista;
+    // The guides and the list of a large manifest are some hundred thousand small blocks, and the program
+    // ends once they are printed: they are left to the system at exit instead of being freed one by one
+    // (a tenth of the run on a 20,000-guide manifest).
+    TGuias& guias = *new TGuias;
+    ListModel& lista = *new ListModel;
     std::string status;
     ResultadoLectura r;
     try {

@@ -38,6 +38,16 @@ enum Columna {
     kLetraEnvio = 36,
 };
 
+// The cells of one row, by column (A = 1).
+class Fila {
+  public:
+    Fila(const Workbook& hoja, int fila) { hoja.rowViews(fila, kLetraEnvio, celdas_); }
+    std::string_view operator[](int columna) const { return celdas_[columna - 1]; }
+
+  private:
+    std::string_view celdas_[kLetraEnvio];
+};
+
 constexpr std::string_view kPrefijo = "KQZ";
 constexpr std::string_view kEmbarquePorDefecto = "AR EZE";
 constexpr std::string_view kDescarga = "UY MVD";
@@ -51,13 +61,13 @@ std::string_view recortada(std::string_view t) {
 }
 
 // The key of a row: column 2 trimmed, or column 1 trimmed when that is empty.
-std::string_view clave(const Workbook& hoja, int fila) {
-    const std::string_view k = recortada(hoja.cellView(fila, kClave));
-    return k.empty() ? recortada(hoja.cellView(fila, kClaveBis)) : k;
+std::string_view clave(const Fila& fila) {
+    const std::string_view k = recortada(fila[kClave]);
+    return k.empty() ? recortada(fila[kClaveBis]) : k;
 }
 
-void direccion(const Workbook& hoja, int fila, int c1, int c2, std::string& out) {
-    junto_direccion(hoja.cellView(fila, c1), hoja.cellView(fila, c2), 200, out);
+void direccion(const Fila& fila, int c1, int c2, std::string& out) {
+    junto_direccion(fila[c1], fila[c2], 200, out);
 }
 
 // The kind of identity document: "C" 2, "O" 0 (either case), an empty cell 4; other texts leave it.
@@ -72,16 +82,15 @@ void tipo_documento(std::string_view t, std::int32_t& CodDocCons) {
 
 // One data row into its guide. Texts are assigned into the guide's own strings, so the later rows of a
 // guide reuse their storage: a large manifest is tens of thousands of rows.
-void leo_fila(const Workbook& hoja, int fila, const std::string& conocimiento, const BusquedasLectura& b,
-              TGuias& guias) {
+void leo_fila(const Fila& fila, const std::string& conocimiento, const BusquedasLectura& b, TGuias& guias) {
     TGuia& g = guias.Agrego(conocimiento);
     g.nombre_archivo.clear();
     // Agrego answers the guide with this very number; the assignment only matters to a guide just made.
     if (g.Conocimiento != conocimiento) g.Conocimiento = conocimiento;
 
-    const std::string_view descripcion = corte(hoja.cellView(fila, kDescripcion), 200);
-    const std::string_view pais = hoja.cellView(fila, kPais);
-    const std::string_view lugar = hoja.cellView(fila, kLugarCarga);
+    const std::string_view descripcion = corte(fila[kDescripcion], 200);
+    const std::string_view pais = fila[kPais];
+    const std::string_view lugar = fila[kLugarCarga];
 
     g.Pais = b.pais(std::string(pais));
     if (lugar.empty()) {
@@ -91,40 +100,40 @@ void leo_fila(const Workbook& hoja, int fila, const std::string& conocimiento, c
         g.Embarque += ' ';
         g.Embarque += lugar;
     }
-    g.moneda = b.moneda(std::string(hoja.cellView(fila, kMoneda)));
-    g.Valor = numero_celda(hoja.cellView(fila, kValor));
-    g.NumeroCons.assign(hoja.cellView(fila, kDocumento));
-    tipo_documento(hoja.cellView(fila, kTipoDoc), g.CodDocCons);
+    g.moneda = b.moneda(std::string(fila[kMoneda]));
+    g.Valor = numero_celda(fila[kValor]);
+    g.NumeroCons.assign(fila[kDocumento]);
+    tipo_documento(fila[kTipoDoc], g.CodDocCons);
 
-    if (const std::int32_t id = entero_celda(hoja.cellView(fila, kIdMercaderia)); id >= 1) {
+    if (const std::int32_t id = entero_celda(fila[kIdMercaderia]); id >= 1) {
         TMercaderia& m = g.ListaMercaderias.add();
         m.idMercaderia = id;
         m.descripcion.assign(descripcion);
     }
-    if (const std::string_view forma = hoja.cellView(fila, kFormaPago); !forma.empty()) {
+    if (const std::string_view forma = fila[kFormaPago]; !forma.empty()) {
         TPago& p = g.ListaPagos.add();
         p.FormaPago.assign(forma);
-        p.Emisor.assign(corte(hoja.cellView(fila, kEmisor), 4));
-        p.Tarjeta.assign(corte(hoja.cellView(fila, kTarjeta), 4));
+        p.Emisor.assign(corte(fila[kEmisor], 4));
+        p.Tarjeta.assign(corte(fila[kTarjeta], 4));
     }
-    if (g.FechaNacimientoCons.empty()) g.FechaNacimientoCons.assign(hoja.cellView(fila, kNacimiento));
-    if (const std::string_view letra = hoja.cellView(fila, kLetraEnvio); !letra.empty())
+    if (g.FechaNacimientoCons.empty()) g.FechaNacimientoCons.assign(fila[kNacimiento]);
+    if (const std::string_view letra = fila[kLetraEnvio]; !letra.empty())
         g.TipoEnvio = b.letra(std::string(letra));
 
     // Names, addresses and telephones: the guide's last row decides.
-    g.RemitenteNombre.assign(corte(hoja.cellView(fila, kRemitente), 200));
-    direccion(hoja, fila, kRemitenteDir1, kRemitenteDir2, g.RemitenteDireccion);
-    g.RemitenteTelefono.assign(corte(hoja.cellView(fila, kRemitenteTel), 50));
-    std::string_view nombre = hoja.cellView(fila, kConsignatario);
-    if (nombre.empty()) nombre = hoja.cellView(fila, kConsignatarioBis);
+    g.RemitenteNombre.assign(corte(fila[kRemitente], 200));
+    direccion(fila, kRemitenteDir1, kRemitenteDir2, g.RemitenteDireccion);
+    g.RemitenteTelefono.assign(corte(fila[kRemitenteTel], 50));
+    std::string_view nombre = fila[kConsignatario];
+    if (nombre.empty()) nombre = fila[kConsignatarioBis];
     g.ConsignatarioNombre.assign(corte(nombre, 200));
-    direccion(hoja, fila, kConsignatarioDir1, kConsignatarioDir2, g.ConsignatarioDireccion);
-    g.ConsignatarioTelefono.assign(corte(hoja.cellView(fila, kConsignatarioTel), 50));
+    direccion(fila, kConsignatarioDir1, kConsignatarioDir2, g.ConsignatarioDireccion);
+    g.ConsignatarioTelefono.assign(corte(fila[kConsignatarioTel], 50));
     if (g.Mercaderias.empty()) g.Mercaderias.assign(descripcion);
 
     g.Bultos += 1;
-    g.BultosEmbarque = numero_celda(hoja.cellView(fila, kBultosEmbarque));
-    g.PesoBruto = numero_celda(hoja.cellView(fila, kPeso));
+    g.BultosEmbarque = numero_celda(fila[kBultosEmbarque]);
+    g.PesoBruto = numero_celda(fila[kPeso]);
     g.Descarga.assign(kDescarga);
     g.TipoBulto.assign(kTipoBulto);
 }
@@ -139,12 +148,13 @@ ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busqued
     while (!hoja.cellView(2 + total, kClaveBis).empty()) ++total;
     if (progreso) progreso(0, total);
 
-    int fila = 2;
     std::string conocimiento;
-    for (std::string_view key = clave(hoja, fila); !key.empty(); key = clave(hoja, fila)) {
+    for (int numero = 2;; ++numero) {
+        const Fila fila(hoja, numero);
+        const std::string_view key = clave(fila);
+        if (key.empty()) break;
         conocimiento.assign(kPrefijo).append(key);
-        leo_fila(hoja, fila, conocimiento, busquedas, guias);
-        ++fila;
+        leo_fila(fila, conocimiento, busquedas, guias);
         ++r.filas;
         if (progreso) progreso(r.filas, total);
     }
