@@ -1,7 +1,9 @@
 #pragma once
-// An allocator for the few large buffers of a read (cell table, text arena): blocks of 2 MB and more are
-// mapped directly and marked for transparent huge pages, which saves most of the page faults of filling
-// them (on virtual machines a fault is dear: measured 3 to 4 times faster filling of a 50,000-row sheet).
+// An allocator for the few large buffers of a read (inflated parts, cell table, text arena): blocks of 2 MB
+// and more are aligned to 2 MB and marked for transparent huge pages, which saves most of the page faults of
+// filling them (on virtual machines a fault is dear: measured 3 to 4 times faster filling of a 50,000-row
+// sheet). They come from the program's allocator, which keeps a freed one for what comes next (the guides
+// built once the sheet is read) instead of handing it back and faulting fresh pages in again.
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -22,9 +24,8 @@ struct HugePageAllocator {
         if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
         const std::size_t bytes = n * sizeof(T);
         if (bytes < kHuge) return static_cast<T*>(::operator new(bytes));
-        void* p = ::mmap(nullptr, rounded(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) throw std::bad_alloc();
-        ::madvise(p, rounded(bytes), MADV_HUGEPAGE);
+        void* p = ::operator new(bytes, std::align_val_t{kHuge});
+        ::madvise(p, bytes / kHuge * kHuge, MADV_HUGEPAGE);  // a hint: its failure changes nothing
         return static_cast<T*>(p);
     }
     void deallocate(T* p, std::size_t n) noexcept {
@@ -32,15 +33,12 @@ struct HugePageAllocator {
         if (bytes < kHuge)
             ::operator delete(p);
         else
-            ::munmap(p, rounded(bytes));
+            ::operator delete(p, std::align_val_t{kHuge});
     }
     template <class U>
     bool operator==(const HugePageAllocator<U>&) const noexcept {
         return true;
     }
-
-  private:
-    static std::size_t rounded(std::size_t bytes) { return (bytes + kHuge - 1) / kHuge * kHuge; }
 };
 
 }  // namespace kalma
