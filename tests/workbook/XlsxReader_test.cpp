@@ -253,6 +253,24 @@ TEST(XlsxReader, AcceptsCellsOfMegabytesUpToTheLimitAndRefusesLongerOnes) {
     }
 }
 
+// Every cell of the first sheet as "row,column=text" lines after "rows x columns", or the error; with how
+// many stretches the sheet was read in.
+std::string dumpOf(const std::string& path, const WorkbookLimits& limits, int& stretchCount) {
+    std::string dump;
+    try {
+        const auto wb = Workbook::open(path, limits);
+        stretchCount = dynamic_cast<const SheetCells&>(*wb).stretches();
+        dump = std::to_string(wb->rowCount()) + "x" + std::to_string(wb->columnCount()) + "\n";
+        for (int r = 1; r <= wb->rowCount(); ++r)
+            for (int col = 1; col <= wb->columnCount(); ++col)
+                if (!wb->cellView(r, col).empty())
+                    dump += std::to_string(r) + "," + std::to_string(col) + "=" + wb->cell(r, col) + "\n";
+    } catch (const WorkbookError& e) {
+        dump = std::string("error: ") + e.what();
+    }
+    return dump;
+}
+
 // A large sheet is read on several threads, in stretches cut before a "<row "; whatever the markup around
 // the cuts, the cells (or the error) must be those of reading it in one piece. Each sheet repeats its odd
 // construct on every row, so that the cuts fall on it.
@@ -326,24 +344,9 @@ TEST(XlsxReader, ReadsASheetInStretchesExactlyAsInOnePiece) {
         onePiece.maxCells = stretches.maxCells = c.maxCells;
         onePiece.leastStretchBytes = 0;
         stretches.leastStretchBytes = 64;
-        auto read = [&path](const WorkbookLimits& limits, int& stretchCount) {
-            std::string dump;
-            try {
-                const auto wb = Workbook::open(path, limits);
-                stretchCount = dynamic_cast<const SheetCells&>(*wb).stretches();
-                dump = std::to_string(wb->rowCount()) + "x" + std::to_string(wb->columnCount()) + "\n";
-                for (int r = 1; r <= wb->rowCount(); ++r)
-                    for (int col = 1; col <= wb->columnCount(); ++col)
-                        if (!wb->cellView(r, col).empty())
-                            dump += std::to_string(r) + "," + std::to_string(col) + "=" + wb->cell(r, col) + "\n";
-            } catch (const WorkbookError& e) {
-                dump = std::string("error: ") + e.what();
-            }
-            return dump;
-        };
         int wholeCount = -1, stretchCount = -1;
-        const std::string whole = read(onePiece, wholeCount);
-        const std::string stretched = read(stretches, stretchCount);
+        const std::string whole = dumpOf(path, onePiece, wholeCount);
+        const std::string stretched = dumpOf(path, stretches, stretchCount);
         EXPECT_EQ(stretched, whole) << c.name;
         const bool refused = whole.starts_with("error: ");
         EXPECT_EQ(refused, c.data.ends_with("<c") || c.maxCells < 1000) << c.name << ": " << whole.substr(0, 200);
@@ -355,6 +358,24 @@ TEST(XlsxReader, ReadsASheetInStretchesExactlyAsInOnePiece) {
             EXPECT_NE(whole.find("60,1=uno\n60,2=60.5\n60,3=20230315\n60,4=fila 60\n"), std::string::npos) << whole;
         }
     }
+
+    // The workbooks of other writers, cut as small as they go.
+    WorkbookLimits onePiece, stretches;
+    onePiece.leastStretchBytes = 0;
+    stretches.leastStretchBytes = 16;
+    std::vector<std::string> files;
+    for (const char* name : {"datetime.xlsx", "empty_row.xlsx", "escape.xlsx", "float.xlsx",
+                             "formatted_inline_string.xlsx", "last-column-empty.xlsx", "namespace.xlsx",
+                             "no_cell_ids.xlsx", "sheets_order.xlsx", "twolettercolumns.xlsx", "utf8.xlsx"})
+        files.push_back(shared(name));
+    files.push_back(std::string(KALMA_TEST_DATA_DIR) + "/writers/openpyxl.xlsx");
+    int cut = 0;
+    for (const std::string& file : files) {
+        int wholeCount = -1, stretchCount = -1;
+        EXPECT_EQ(dumpOf(file, stretches, stretchCount), dumpOf(file, onePiece, wholeCount)) << file;
+        cut += stretchCount > 0;
+    }
+    EXPECT_EQ(cut, static_cast<int>(files.size())) << "each of them has rows to cut before";
 }
 
 }  // namespace
