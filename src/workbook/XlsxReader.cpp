@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "services/Errors.h"
@@ -461,8 +462,14 @@ bool readSheetInStretches(std::string_view xml, SheetContext& whole) {
                 ok[i] = 0;  // read again whole, which reports it
             }
         };
-        for (std::size_t i = 1; i < n; ++i) threads.emplace_back(scan, i);
+        // A thread the system refuses leaves its stretch, and those after it, to this one.
+        std::size_t started = 1;
+        try {
+            for (; started < n; ++started) threads.emplace_back(scan, started);
+        } catch (const std::system_error&) {
+        }
         scan(0);
+        for (std::size_t i = started; i < n; ++i) scan(i);
     }
     for (char good : ok)
         if (!good) return false;
