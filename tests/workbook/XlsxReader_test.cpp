@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "services/Errors.h"
 #include "support/XlsxFixture.h"
@@ -275,6 +276,7 @@ std::string dumpOf(const std::string& path, const WorkbookLimits& limits, int& s
 // the cuts, the cells (or the error) must be those of reading it in one piece. Each sheet repeats its odd
 // construct on every row, so that the cuts fall on it.
 TEST(XlsxReader, ReadsASheetInStretchesExactlyAsInOnePiece) {
+    const bool kCut = std::thread::hardware_concurrency() != 1;  // a single core reads every sheet whole
     const std::string sst =
         "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>uno</t></si>"
         "<si><r><t>do</t></r><r><t>s</t></r></si></sst>";
@@ -354,7 +356,7 @@ TEST(XlsxReader, ReadsASheetInStretchesExactlyAsInOnePiece) {
             EXPECT_EQ(wholeCount, 0) << c.name;
         }
         if (c.stretched) {
-            EXPECT_EQ(stretchCount, 8) << c.name;
+            EXPECT_EQ(stretchCount, kCut ? 8 : 0) << c.name;
             EXPECT_NE(whole.find("60,1=uno\n60,2=60.5\n60,3=20230315\n60,4=fila 60\n"), std::string::npos) << whole;
         }
     }
@@ -375,7 +377,7 @@ TEST(XlsxReader, ReadsASheetInStretchesExactlyAsInOnePiece) {
         EXPECT_EQ(dumpOf(file, stretches, stretchCount), dumpOf(file, onePiece, wholeCount)) << file;
         cut += stretchCount > 0;
     }
-    EXPECT_EQ(cut, static_cast<int>(files.size())) << "each of them has rows to cut before";
+    EXPECT_EQ(cut, kCut ? static_cast<int>(files.size()) : 0) << "each of them has rows to cut before";
 }
 
 }  // namespace
