@@ -27,9 +27,8 @@ bool SheetCells::append(std::vector<SheetCells>& stretches) {
         const auto base = static_cast<std::uint32_t>(arena_.size());
         arena_.insert(arena_.end(), part.arena_.begin(), part.arena_.end());
         if (!part.entries_.empty() && !entries_.empty()) {
-            const Entry& last = entries_.back();
             const Entry& first = part.entries_.front();
-            if (first.row < last.row || (first.row == last.row && first.column <= last.column)) sorted_ = false;
+            if (!follows(entries_.back(), first.row, first.column)) sorted_ = false;
         }
         sorted_ = sorted_ && part.sorted_;
         for (Entry e : part.entries_) {
@@ -68,10 +67,7 @@ void SheetCells::put(int row, int column, TextRef text) {
     if (entries_.size() >= limits_.maxCells)
         throw WorkbookError("La planilla tiene demasiadas celdas para leerla (más de " +
                             std::to_string(limits_.maxCells) + ").");
-    if (!entries_.empty()) {
-        const Entry& last = entries_.back();
-        if (row < last.row || (row == last.row && column <= last.column)) sorted_ = false;
-    }
+    if (!entries_.empty() && !follows(entries_.back(), row, column)) sorted_ = false;
     entries_.push_back({row, column, text});
     lastRow_ = std::max(lastRow_, row);
     lastColumn_ = std::max(lastColumn_, column);

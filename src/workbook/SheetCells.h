@@ -55,6 +55,11 @@ class SheetCells final : public Workbook {
         std::int32_t column;
         TextRef text;
     };
+    // True when a cell at (row, column) comes after `e` in row-then-column order.
+    static bool follows(const Entry& e, int row, int column) {
+        return row > e.row || (row == e.row && column > e.column);
+    }
+
     WorkbookLimits limits_;
     std::vector<char, HugePageAllocator<char>> arena_;
     std::vector<Entry, HugePageAllocator<Entry>> entries_;

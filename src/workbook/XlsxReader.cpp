@@ -459,7 +459,7 @@ bool readSheetInStretches(std::string_view xml, SheetContext& whole) {
                 const Stretch kind = i == 0 ? Stretch::First : i + 1 < n ? Stretch::Middle : Stretch::Last;
                 ok[i] = readSheet(source, ctx, kind);
             } catch (...) {
-                ok[i] = 0;  // read again whole, which reports it
+                // left not ok: the whole is read again, which reports it
             }
         };
         // A thread the system refuses leaves its stretch, and those after it, to this one.
