@@ -4,9 +4,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "data/TImpQuery.h"
 
@@ -56,24 +58,22 @@ TestDatabase::TestDatabase(Engine e, TDBAccess kind) : engine_(e), db_(std::make
     } else {
         const int slots = pgSlots();
         if (slots <= 0) throw std::runtime_error("PostgreSQL de prueba no disponible");
-        // Take a free slot; when all are busy, wait on one chosen by our process id.
-        for (int i = 1; i <= slots && lockFd_ < 0; ++i) {
-            const std::string path = lockDir() + "/pgslot-" + std::to_string(i) + ".lock";
-            int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-            if (fd < 0) continue;
-            if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                lockFd_ = fd;
-                alias_ = "KALMA_PG" + std::to_string(i);
-            } else {
-                ::close(fd);
+        // Take a free slot, looking again every few milliseconds while all are busy. Never block on one
+        // slot: a test that holds a slot and opens a second database would then wait on itself, or on
+        // another such test waiting for it.
+        while (lockFd_ < 0) {
+            for (int i = 1; i <= slots && lockFd_ < 0; ++i) {
+                const std::string path = lockDir() + "/pgslot-" + std::to_string(i) + ".lock";
+                int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+                if (fd < 0) throw std::runtime_error("pgslot lock");
+                if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                    lockFd_ = fd;
+                    alias_ = "KALMA_PG" + std::to_string(i);
+                } else {
+                    ::close(fd);
+                }
             }
-        }
-        if (lockFd_ < 0) {
-            const int i = static_cast<int>(getpid() % slots) + 1;
-            const std::string path = lockDir() + "/pgslot-" + std::to_string(i) + ".lock";
-            lockFd_ = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-            if (lockFd_ < 0 || flock(lockFd_, LOCK_EX) != 0) throw std::runtime_error("pgslot lock");
-            alias_ = "KALMA_PG" + std::to_string(i);
+            if (lockFd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
     if (!db_->Connect(parameters(kind))) throw std::runtime_error("No se conecto a la base de prueba " + alias_);
