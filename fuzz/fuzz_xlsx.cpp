@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              "<Relationship Id=\"rId3\" Type=\"" +
                              rel + "styles\" Target=\"/xl/styles.xml\"/></Relationships>";
     kalma::fuzz::openBothWays(kalma::fuzz::zipOf({{"xl/workbook.xml", workbook},
-                                                 {"xl/_rels/workbook.xml.rels", rels},
-                                                 {"xl/worksheets/sheet1.xml", parts[0]},
-                                                 {"xl/sharedStrings.xml", parts[1]},
-                                                 {"xl/styles.xml", parts[2]}}));
+                                                  {"xl/_rels/workbook.xml.rels", rels},
+                                                  {"xl/worksheets/sheet1.xml", parts[0]},
+                                                  {"xl/sharedStrings.xml", parts[1]},
+                                                  {"xl/styles.xml", parts[2]}}));
     return 0;
 }

@@ -45,7 +45,9 @@ DBConn::~DBConn() {
         if (c) c->close();
 }
 
-void DBConn::SetWebConnect(WebConnect f) { webConnect() = std::move(f); }
+void DBConn::SetWebConnect(WebConnect f) {
+    webConnect() = std::move(f);
+}
 
 std::string DBConn::EngineForDriver(const std::string& driverDescription) {
     struct Row {
@@ -53,10 +55,12 @@ std::string DBConn::EngineForDriver(const std::string& driverDescription) {
         const char* engine;
     };
     static const Row table[] = {
-        {"ACCESS", "ACCESS"},       {"INTERBASE", "INTERBASE"},   {"ADAPTIVE", "SYBASE"},
-        {"IB7", "INTERBASE"},       {"SQL SERVER", "SQLSERVER"},  {"ORACLE", "ORACLE"},
-        {"MYSQL", "MYSQL"},         {"DBASE", "DBF"},             {"SQLITE", "SQLITE"},
-        {"POSTGRES", "POSTGRESQL"}, {"MARIADB", "MYSQL"},         {"FIREBIRD", "INTERBASE"},
+        {"ACCESS", "ACCESS"},        {"INTERBASE", "INTERBASE"},
+        {"ADAPTIVE", "SYBASE"},      {"IB7", "INTERBASE"},
+        {"SQL SERVER", "SQLSERVER"}, {"ORACLE", "ORACLE"},
+        {"MYSQL", "MYSQL"},          {"DBASE", "DBF"},
+        {"SQLITE", "SQLITE"},        {"POSTGRES", "POSTGRESQL"},
+        {"MARIADB", "MYSQL"},        {"FIREBIRD", "INTERBASE"},
     };
     const std::string d = upper(driverDescription);
     std::string engine;
@@ -120,7 +124,8 @@ bool DBConn::Connect(const TDBParameters& Parameters, const std::string& dbName)
             return true;
         }
         case BDFireDac: {
-            std::string cs = p.Path.empty() ? "DSN=" + OdbcConnValue(p.Alias) + ";" + credentials() : sqliteFile();
+            std::string cs =
+                p.Path.empty() ? "DSN=" + OdbcConnValue(p.Alias) + ";" + credentials() : sqliteFile();
             return open(fdb_, cs);
         }
         case BdWebData:
@@ -135,10 +140,14 @@ bool DBConn::Connect(const TDBParameters& Parameters, const std::string& dbName)
 
 odbc::Connection* DBConn::current() const {
     switch (tipo) {
-        case BDAdo: return adb_.get();
-        case BDSqlConn: return sdb_.get();
-        case BDFireDac: return fdb_.get();
-        default: return nullptr;
+        case BDAdo:
+            return adb_.get();
+        case BDSqlConn:
+            return sdb_.get();
+        case BDFireDac:
+            return fdb_.get();
+        default:
+            return nullptr;
     }
 }
 

@@ -13,7 +13,15 @@ namespace odbc {
 class Connection;
 }
 
-enum TDBAccess { BDAdo = 0, BDSqlConn = 1, BDFireDac = 2, BDParadox = 3, BDBDE = 4, BDUnDefined = 5, BdWebData = 6 };
+enum TDBAccess {
+    BDAdo = 0,
+    BDSqlConn = 1,
+    BDFireDac = 2,
+    BDParadox = 3,
+    BDBDE = 4,
+    BDUnDefined = 5,
+    BdWebData = 6
+};
 
 struct TDBParameters {
     std::string Alias;
@@ -26,7 +34,7 @@ struct TDBParameters {
 };
 
 class DBConn {
-public:
+  public:
     DBConn();
     ~DBConn();
     DBConn(const DBConn&) = delete;
@@ -74,7 +82,7 @@ public:
     std::string Name;
     std::string ConnectionString;
 
-private:
+  private:
     bool open(std::unique_ptr<odbc::Connection>& slot, const std::string& cs);
     std::unique_ptr<odbc::Connection> adb_, sdb_, fdb_;
     bool inTransaction_ = false;

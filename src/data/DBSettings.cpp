@@ -4,7 +4,9 @@
 
 namespace kalma {
 
-std::string defaultDatabasePassword() { return leo_ini("", "Base", "PasswordPorDefecto"); }
+std::string defaultDatabasePassword() {
+    return leo_ini("", "Base", "PasswordPorDefecto");
+}
 
 std::string remoteDataServiceEndpoint() {
     std::string v = leo_ini("", "Base", "ServicioDatos");

@@ -5,7 +5,9 @@ namespace kalma {
 DatabaseError::DatabaseError(const std::string& what, std::vector<DiagRecord> records)
     : std::runtime_error(what), records_(std::move(records)) {}
 
-std::string DatabaseError::sqlState() const { return records_.empty() ? std::string() : records_.front().sqlState; }
+std::string DatabaseError::sqlState() const {
+    return records_.empty() ? std::string() : records_.front().sqlState;
+}
 
 bool DatabaseError::isKeyConflict() const {
     for (const auto& r : records_) {

@@ -13,7 +13,7 @@ struct DiagRecord {
 };
 
 class DatabaseError : public std::runtime_error {
-public:
+  public:
     explicit DatabaseError(const std::string& what, std::vector<DiagRecord> records = {});
     const std::vector<DiagRecord>& records() const { return records_; }
     // SQLSTATE of the first record, or empty.
@@ -21,7 +21,7 @@ public:
     // True when the statement failed because a unique or primary key was already taken.
     bool isKeyConflict() const;
 
-private:
+  private:
     std::vector<DiagRecord> records_;
 };
 

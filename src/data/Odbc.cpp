@@ -17,7 +17,9 @@ namespace {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use UTF-16 wide characters");
 
-const SQLWCHAR* w(const std::u16string& s) { return reinterpret_cast<const SQLWCHAR*>(s.c_str()); }
+const SQLWCHAR* w(const std::u16string& s) {
+    return reinterpret_cast<const SQLWCHAR*>(s.c_str());
+}
 
 std::vector<DiagRecord> diagnostics(short handleType, void* h) {
     std::vector<DiagRecord> out;
@@ -39,8 +41,9 @@ std::vector<DiagRecord> diagnostics(short handleType, void* h) {
     return out;
 }
 
-bool ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
-
+bool ok(SQLRETURN rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
 
 }  // namespace
 
@@ -63,17 +66,36 @@ std::u16string toUtf16(const std::string& s) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         char32_t cp;
         int extra;
-        if (c < 0x80) { cp = c; extra = 0; }
-        else if ((c >> 5) == 6) { cp = c & 0x1f; extra = 1; }
-        else if ((c >> 4) == 14) { cp = c & 0x0f; extra = 2; }
-        else if ((c >> 3) == 30) { cp = c & 0x07; extra = 3; }
-        else { out += u'\uFFFD'; ++i; continue; }
+        if (c < 0x80) {
+            cp = c;
+            extra = 0;
+        } else if ((c >> 5) == 6) {
+            cp = c & 0x1f;
+            extra = 1;
+        } else if ((c >> 4) == 14) {
+            cp = c & 0x0f;
+            extra = 2;
+        } else if ((c >> 3) == 30) {
+            cp = c & 0x07;
+            extra = 3;
+        } else {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
         bool bad = false;
         for (int k = 1; k <= extra; ++k) {
-            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) >> 6) != 2) { bad = true; break; }
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) >> 6) != 2) {
+                bad = true;
+                break;
+            }
             cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
         }
-        if (bad) { out += u'\uFFFD'; ++i; continue; }
+        if (bad) {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
         i += extra + 1;
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -103,11 +125,17 @@ std::string toUtf8(const char16_t* s, size_t n) {
 Handle::Handle(short type, void* parent) : type_(type) {
     SQLHANDLE h = SQL_NULL_HANDLE;
     SQLRETURN rc = SQLAllocHandle(type, parent, &h);
-    if (!ok(rc)) check(rc, type == SQL_HANDLE_ENV ? SQL_HANDLE_ENV : (type == SQL_HANDLE_DBC ? SQL_HANDLE_ENV : SQL_HANDLE_DBC), parent, "SQLAllocHandle");
+    if (!ok(rc))
+        check(rc,
+              type == SQL_HANDLE_ENV ? SQL_HANDLE_ENV
+                                     : (type == SQL_HANDLE_DBC ? SQL_HANDLE_ENV : SQL_HANDLE_DBC),
+              parent, "SQLAllocHandle");
     h_ = h;
 }
 
-Handle::~Handle() { reset(); }
+Handle::~Handle() {
+    reset();
+}
 
 Handle& Handle::operator=(Handle&& o) noexcept {
     if (this != &o) {
@@ -145,7 +173,9 @@ void* environment() {
 
 Connection::Connection() : h_(SQL_HANDLE_DBC, environment()) {}
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+    close();
+}
 
 void Connection::open(const std::string& connectionString) {
     close();
@@ -167,20 +197,26 @@ void Connection::run(const char* sql) {
 }
 
 void Connection::beginTransaction() {
-    if (sqlite_) run("BEGIN IMMEDIATE");
-    else setAutocommit(false);
+    if (sqlite_)
+        run("BEGIN IMMEDIATE");
+    else
+        setAutocommit(false);
 }
 
 void Connection::commitTransaction() {
     // A commit that fails (a deferred constraint, say) must not leave the transaction open: the work
     // is rolled back and the connection is back in its everyday mode before the error goes up.
     try {
-        if (sqlite_) run("COMMIT");
-        else commit();
+        if (sqlite_)
+            run("COMMIT");
+        else
+            commit();
     } catch (...) {
         try {
-            if (sqlite_) run("ROLLBACK");
-            else rollback();
+            if (sqlite_)
+                run("ROLLBACK");
+            else
+                rollback();
         } catch (...) {
         }
         if (!sqlite_) setAutocommit(true);
@@ -214,23 +250,34 @@ void Connection::close() noexcept {
 void Connection::setIsolation(Isolation level) {
     SQLULEN v = SQL_TXN_READ_COMMITTED;
     switch (level) {
-        case Isolation::ReadUncommitted: v = SQL_TXN_READ_UNCOMMITTED; break;
-        case Isolation::ReadCommitted: v = SQL_TXN_READ_COMMITTED; break;
-        case Isolation::RepeatableRead: v = SQL_TXN_REPEATABLE_READ; break;
-        case Isolation::Serializable: v = SQL_TXN_SERIALIZABLE; break;
+        case Isolation::ReadUncommitted:
+            v = SQL_TXN_READ_UNCOMMITTED;
+            break;
+        case Isolation::ReadCommitted:
+            v = SQL_TXN_READ_COMMITTED;
+            break;
+        case Isolation::RepeatableRead:
+            v = SQL_TXN_REPEATABLE_READ;
+            break;
+        case Isolation::Serializable:
+            v = SQL_TXN_SERIALIZABLE;
+            break;
     }
     // A driver without that level keeps its own; not an error for the caller.
     SQLSetConnectAttrW(h_.get(), SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(v), 0);
 }
 
 void Connection::setAutocommit(bool on) {
-    SQLRETURN rc = SQLSetConnectAttrW(h_.get(), SQL_ATTR_AUTOCOMMIT,
-                                      reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+    SQLRETURN rc =
+        SQLSetConnectAttrW(h_.get(), SQL_ATTR_AUTOCOMMIT,
+                           reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
     check(rc, SQL_HANDLE_DBC, h_.get(), "SQL_ATTR_AUTOCOMMIT");
     autocommit_ = on;
 }
 
-void Connection::commit() { check(SQLEndTran(SQL_HANDLE_DBC, h_.get(), SQL_COMMIT), SQL_HANDLE_DBC, h_.get(), "COMMIT"); }
+void Connection::commit() {
+    check(SQLEndTran(SQL_HANDLE_DBC, h_.get(), SQL_COMMIT), SQL_HANDLE_DBC, h_.get(), "COMMIT");
+}
 
 void Connection::rollback() {
     check(SQLEndTran(SQL_HANDLE_DBC, h_.get(), SQL_ROLLBACK), SQL_HANDLE_DBC, h_.get(), "ROLLBACK");
@@ -253,7 +300,8 @@ bool Statement::execute(const std::string& sql) {
     closeCursor();
     columns_.clear();
     auto text = toUtf16(sql);
-    SQLRETURN rc = SQLExecDirectW(h_.get(), const_cast<SQLWCHAR*>(w(text)), static_cast<SQLINTEGER>(text.size()));
+    SQLRETURN rc =
+        SQLExecDirectW(h_.get(), const_cast<SQLWCHAR*>(w(text)), static_cast<SQLINTEGER>(text.size()));
     check(rc, SQL_HANDLE_STMT, h_.get(), "SQLExecDirect");
     describe();
     return !columns_.empty();
@@ -273,8 +321,8 @@ void Statement::describe() {
         SQLWCHAR name[256];
         SQLSMALLINT nameLen = 0, type = 0, dec = 0, nullable = 0;
         SQLULEN size = 0;
-        check(SQLDescribeColW(h_.get(), static_cast<SQLUSMALLINT>(i + 1), name, 256, &nameLen, &type, &size, &dec,
-                              &nullable),
+        check(SQLDescribeColW(h_.get(), static_cast<SQLUSMALLINT>(i + 1), name, 256, &nameLen, &type, &size,
+                              &dec, &nullable),
               SQL_HANDLE_STMT, h_.get(), "SQLDescribeCol");
         if (nameLen > 255) nameLen = 255;
         ColumnInfo& c = columns_[static_cast<size_t>(i)];
@@ -283,21 +331,53 @@ void Statement::describe() {
         c.size = static_cast<long>(size);
         c.decimals = dec;
         switch (type) {
-            case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR:
-            case SQL_WCHAR: case SQL_WVARCHAR: case SQL_WLONGVARCHAR: case SQL_GUID:
-                c.kind = ColumnKind::Text; break;
-            case SQL_SMALLINT: case SQL_INTEGER: case SQL_TINYINT: case SQL_BIGINT:
-                c.kind = ColumnKind::Integer; break;
-            case SQL_NUMERIC: case SQL_DECIMAL:
-                c.kind = dec == 0 ? ColumnKind::Integer : ColumnKind::Float; break;
-            case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE:
-                c.kind = ColumnKind::Float; break;
-            case SQL_TYPE_DATE: case SQL_DATE: c.kind = ColumnKind::Date; break;
-            case SQL_TYPE_TIME: case SQL_TIME: c.kind = ColumnKind::Time; break;
-            case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: c.kind = ColumnKind::DateTime; break;
-            case SQL_BIT: c.kind = ColumnKind::Boolean; break;
-            case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: c.kind = ColumnKind::Binary; break;
-            default: c.kind = ColumnKind::Other; break;
+            case SQL_CHAR:
+            case SQL_VARCHAR:
+            case SQL_LONGVARCHAR:
+            case SQL_WCHAR:
+            case SQL_WVARCHAR:
+            case SQL_WLONGVARCHAR:
+            case SQL_GUID:
+                c.kind = ColumnKind::Text;
+                break;
+            case SQL_SMALLINT:
+            case SQL_INTEGER:
+            case SQL_TINYINT:
+            case SQL_BIGINT:
+                c.kind = ColumnKind::Integer;
+                break;
+            case SQL_NUMERIC:
+            case SQL_DECIMAL:
+                c.kind = dec == 0 ? ColumnKind::Integer : ColumnKind::Float;
+                break;
+            case SQL_REAL:
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+                c.kind = ColumnKind::Float;
+                break;
+            case SQL_TYPE_DATE:
+            case SQL_DATE:
+                c.kind = ColumnKind::Date;
+                break;
+            case SQL_TYPE_TIME:
+            case SQL_TIME:
+                c.kind = ColumnKind::Time;
+                break;
+            case SQL_TYPE_TIMESTAMP:
+            case SQL_TIMESTAMP:
+                c.kind = ColumnKind::DateTime;
+                break;
+            case SQL_BIT:
+                c.kind = ColumnKind::Boolean;
+                break;
+            case SQL_BINARY:
+            case SQL_VARBINARY:
+            case SQL_LONGVARBINARY:
+                c.kind = ColumnKind::Binary;
+                break;
+            default:
+                c.kind = ColumnKind::Other;
+                break;
         }
     }
 }
@@ -335,7 +415,8 @@ std::optional<std::string> Statement::get(int i) {
     SQLRETURN rc = SQLGetData(h_.get(), col, SQL_C_CHAR, buf, sizeof buf, &ind);
     check(rc, SQL_HANDLE_STMT, h_.get(), "SQLGetData");
     if (ind == SQL_NULL_DATA) return std::nullopt;
-    size_t n = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf)) ? std::strlen(buf) : static_cast<size_t>(ind);
+    size_t n = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf)) ? std::strlen(buf)
+                                                                               : static_cast<size_t>(ind);
     return std::string(buf, n);
 }
 
@@ -349,20 +430,25 @@ std::string dataSourceDriver(const std::string& dsn) {
         return s;
     };
     const std::string wanted = upper(dsn);
-    for (SQLUSMALLINT first : {static_cast<SQLUSMALLINT>(SQL_FETCH_FIRST_USER), static_cast<SQLUSMALLINT>(SQL_FETCH_FIRST_SYSTEM)}) {
+    for (SQLUSMALLINT first : {static_cast<SQLUSMALLINT>(SQL_FETCH_FIRST_USER),
+                               static_cast<SQLUSMALLINT>(SQL_FETCH_FIRST_SYSTEM)}) {
         SQLUSMALLINT dir = first;
         for (;;) {
             SQLWCHAR name[SQL_MAX_DSN_LENGTH + 1];
             SQLWCHAR desc[512];
             SQLSMALLINT nameLen = 0, descLen = 0;
-            SQLRETURN rc = SQLDataSourcesW(environment(), dir, name, SQL_MAX_DSN_LENGTH + 1, &nameLen, desc, 512, &descLen);
+            SQLRETURN rc = SQLDataSourcesW(environment(), dir, name, SQL_MAX_DSN_LENGTH + 1, &nameLen, desc,
+                                           512, &descLen);
             if (!ok(rc)) break;
             dir = SQL_FETCH_NEXT;
-            std::string n = toUtf8(reinterpret_cast<const char16_t*>(name), static_cast<size_t>(std::min<int>(nameLen, SQL_MAX_DSN_LENGTH)));
+            std::string n = toUtf8(reinterpret_cast<const char16_t*>(name),
+                                   static_cast<size_t>(std::min<int>(nameLen, SQL_MAX_DSN_LENGTH)));
             if (upper(n) == wanted) {
-                std::string d = toUtf8(reinterpret_cast<const char16_t*>(desc), static_cast<size_t>(std::min<int>(descLen, 511)));
+                std::string d = toUtf8(reinterpret_cast<const char16_t*>(desc),
+                                       static_cast<size_t>(std::min<int>(descLen, 511)));
                 // Finish the enumeration so the next one starts afresh.
-                while (ok(SQLDataSourcesW(environment(), SQL_FETCH_NEXT, name, SQL_MAX_DSN_LENGTH + 1, &nameLen, desc, 512, &descLen))) {
+                while (ok(SQLDataSourcesW(environment(), SQL_FETCH_NEXT, name, SQL_MAX_DSN_LENGTH + 1,
+                                          &nameLen, desc, 512, &descLen))) {
                 }
                 if (!d.empty()) return d;
                 break;

@@ -12,7 +12,7 @@ namespace kalma::odbc {
 
 // An owned ODBC handle of one type (environment, connection or statement).
 class Handle {
-public:
+  public:
     Handle() = default;
     Handle(short type, void* parent);
     ~Handle();
@@ -26,7 +26,7 @@ public:
     explicit operator bool() const { return h_ != nullptr; }
     void reset() noexcept;
 
-private:
+  private:
     short type_ = 0;
     void* h_ = nullptr;
 };
@@ -51,7 +51,7 @@ void* environment();
 
 // One connection to a data source.
 class Connection {
-public:
+  public:
     Connection();
     Connection(Connection&&) noexcept = default;
     Connection& operator=(Connection&&) noexcept = default;
@@ -77,7 +77,7 @@ public:
     // The name of the driver's DBMS (SQL_DBMS_NAME), e.g. "PostgreSQL" or "SQLite".
     std::string dbmsName() const;
 
-private:
+  private:
     Handle h_;
     void run(const char* sql);
     bool open_ = false;
@@ -87,7 +87,7 @@ private:
 
 // One statement on a connection. Rows are read column by column as text (NULL is nullopt).
 class Statement {
-public:
+  public:
     explicit Statement(const Connection& c);
     Statement(Statement&&) noexcept = default;
     Statement& operator=(Statement&&) noexcept = default;
@@ -103,7 +103,7 @@ public:
     std::optional<std::string> get(int i);
     void closeCursor() noexcept;
 
-private:
+  private:
     void describe();
     Handle h_;
     std::vector<ColumnInfo> columns_;

@@ -68,9 +68,13 @@ std::string TImpQuery::bool_sql(bool valor) const {
     return valor ? d.boolTrue : d.boolFalse;
 }
 
-std::string TImpQuery::FloatToStr(double valor) { return fixed(valor, 6); }
+std::string TImpQuery::FloatToStr(double valor) {
+    return fixed(valor, 6);
+}
 
-std::string TImpQuery::DoubleDef() const { return dialectFor(Driver).doubleDef; }
+std::string TImpQuery::DoubleDef() const {
+    return dialectFor(Driver).doubleDef;
+}
 
 std::string TImpQuery::StrQuoted(const std::string& s, bool, bool) const {
     if (s.empty()) return Driver == "ACCESS" ? "' '" : "''";
@@ -81,7 +85,8 @@ std::string TImpQuery::StrQuoted(const std::string& s, bool, bool) const {
         out += c;
         if (c == '\'') out += '\'';
         // MySQL reads a backslash as an escape inside literals; doubled it stands for itself.
-        else if (c == '\\' && mysql) out += '\\';
+        else if (c == '\\' && mysql)
+            out += '\\';
     }
     return out + "'";
 }
@@ -104,7 +109,8 @@ TDateTime TImpQuery::strYYYYMMDDtodate(const std::string& s) {
     for (char c : s)
         if (c < '0' || c > '9') return 0;
     TDateTime d = 0;
-    if (!TryEncodeDate(std::stoi(s.substr(0, 4)), std::stoi(s.substr(4, 2)), std::stoi(s.substr(6, 2)), d)) return 0;
+    if (!TryEncodeDate(std::stoi(s.substr(0, 4)), std::stoi(s.substr(4, 2)), std::stoi(s.substr(6, 2)), d))
+        return 0;
     return d;
 }
 
@@ -124,7 +130,8 @@ int TImpQuery::reserve(const std::string& Tabla, const std::string& key, int n, 
     const bool inTransaction = Database && Database->InTransaction();
     for (int conflicts = 0;; ++conflicts) {
         if (rereadMax && conflicts > 0) n = readMax(Tabla, key) + 1;
-        const std::string insert = "INSERT INTO " + Tabla + " (" + key + ") Values (\r\n" + std::to_string(n) + ")";
+        const std::string insert =
+            "INSERT INTO " + Tabla + " (" + key + ") Values (\r\n" + std::to_string(n) + ")";
         if (inTransaction) execRaw(std::string("SAVEPOINT ") + kSavepoint);
         try {
             if (stamp) {
@@ -187,33 +194,49 @@ int TImpQuery::ProximoCodigoNombre(const std::string& Tabla, const std::string& 
     return reserve(Tabla, campo, n, true, false);
 }
 
-bool TImpQuery::verificar_campo(const std::string& campo, const std::string& tabla, TFieldType Tipo_dato, int largo,
-                                const std::string&) {
+bool TImpQuery::verificar_campo(const std::string& campo, const std::string& tabla, TFieldType Tipo_dato,
+                                int largo, const std::string&) {
     std::string type;
     switch (Tipo_dato) {
-        case ftString: type = "varchar(" + std::to_string(largo) + ")"; break;
-        case ftInteger: type = "integer"; break;
-        case ftFloat: type = DoubleDef(); break;
-        case ftDateTime: type = "date"; break;
-        default: return false;
+        case ftString:
+            type = "varchar(" + std::to_string(largo) + ")";
+            break;
+        case ftInteger:
+            type = "integer";
+            break;
+        case ftFloat:
+            type = DoubleDef();
+            break;
+        case ftDateTime:
+            type = "date";
+            break;
+        default:
+            return false;
     }
     return execLines({"alter table " + tabla + " add " + campo + " " + type});
 }
 
-bool TImpQuery::verificar_campo_existencia(const std::string& campo, const std::string& tabla, TFieldType Tipo_dato,
-                                           int largo, const std::string& Condicion_where) {
+bool TImpQuery::verificar_campo_existencia(const std::string& campo, const std::string& tabla,
+                                           TFieldType Tipo_dato, int largo,
+                                           const std::string& Condicion_where) {
     // A select of the column that reads no row succeeds exactly when the column exists.
     if (hasLayer() && tryExecRaw("select " + campo + " from " + tabla + " where 1=0")) return true;
     return verificar_campo(campo, tabla, Tipo_dato, largo, Condicion_where);
 }
 
-bool TImpQuery::set_value_for_all(const std::string& campo, const std::string& tabla, const std::string& value,
-                                  TFieldType Tipo_dato) {
+bool TImpQuery::set_value_for_all(const std::string& campo, const std::string& tabla,
+                                  const std::string& value, TFieldType Tipo_dato) {
     std::string literal;
     switch (Tipo_dato) {
-        case ftString: literal = StrQuoted(value); break;
-        case ftInteger: case ftFloat: literal = value; break;
-        default: return false;
+        case ftString:
+            literal = StrQuoted(value);
+            break;
+        case ftInteger:
+        case ftFloat:
+            literal = value;
+            break;
+        default:
+            return false;
     }
     if (literal.empty()) return false;
     return execLines({"update " + tabla + " set " + campo + " = " + literal});

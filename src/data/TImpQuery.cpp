@@ -18,23 +18,32 @@ std::string upper(std::string s) {
 
 bool iequals(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
            });
 }
 
 TFieldType fieldType(const odbc::ColumnInfo& c) {
     switch (c.kind) {
-        case odbc::ColumnKind::Text: return c.size > 8000 || c.size <= 0 ? ftMemo : ftString;
+        case odbc::ColumnKind::Text:
+            return c.size > 8000 || c.size <= 0 ? ftMemo : ftString;
         case odbc::ColumnKind::Integer:
             if (c.sqlType == odbc::kSqlSmallInt) return ftSmallint;
             return c.sqlType == odbc::kSqlBigInt ? ftLargeint : ftInteger;
-        case odbc::ColumnKind::Float: return ftFloat;
-        case odbc::ColumnKind::Date: return ftDate;
-        case odbc::ColumnKind::Time: return ftTime;
-        case odbc::ColumnKind::DateTime: return ftDateTime;
-        case odbc::ColumnKind::Boolean: return ftBoolean;
-        case odbc::ColumnKind::Binary: return ftBlob;
-        default: return ftUnknown;
+        case odbc::ColumnKind::Float:
+            return ftFloat;
+        case odbc::ColumnKind::Date:
+            return ftDate;
+        case odbc::ColumnKind::Time:
+            return ftTime;
+        case odbc::ColumnKind::DateTime:
+            return ftDateTime;
+        case odbc::ColumnKind::Boolean:
+            return ftBoolean;
+        case odbc::ColumnKind::Binary:
+            return ftBlob;
+        default:
+            return ftUnknown;
     }
 }
 
@@ -123,9 +132,18 @@ double TField::AsFloat() const {
 Variant TField::AsVariant() const {
     if (IsNull()) return std::monostate{};
     switch (def_->DataType) {
-        case ftSmallint: case ftInteger: case ftWord: case ftLargeint: case ftAutoInc: return AsLargeInt();
-        case ftFloat: case ftCurrency: case ftBCD: return AsFloat();
-        default: return **value_;
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftLargeint:
+        case ftAutoInc:
+            return AsLargeInt();
+        case ftFloat:
+        case ftCurrency:
+        case ftBCD:
+            return AsFloat();
+        default:
+            return **value_;
     }
 }
 
@@ -251,8 +269,10 @@ bool TImpQuery::Eof() const {
 
 void TImpQuery::Next() {
     if (Eof()) return;
-    if (buffered_) ++pos_;
-    else fetchRow();
+    if (buffered_)
+        ++pos_;
+    else
+        fetchRow();
 }
 
 void TImpQuery::Last() {
@@ -371,15 +391,18 @@ void TImpQuery::CopyToMemTable(MemTable& Destination) {
 std::string TImpQuery::RecordCountStatement(const std::string& statementText) {
     std::string t;
     for (char c : statementText) {
-        if (c == '\r') t += ' ';
-        else if (c != '\n') t += c;
+        if (c == '\r')
+            t += ' ';
+        else if (c != '\n')
+            t += c;
     }
     const std::string u = upper(t);
     std::string expr = "*";
     const size_t distinct = u.find("DISTINCT");
     if (distinct != std::string::npos) {
         const size_t from = u.find(" FROM ");
-        expr = u.substr(distinct, from == std::string::npos || from < distinct ? std::string::npos : from - distinct);
+        expr = u.substr(distinct,
+                        from == std::string::npos || from < distinct ? std::string::npos : from - distinct);
     }
     std::string result;
     if (u.find("GROUP ") == std::string::npos) {
@@ -409,11 +432,13 @@ std::string TImpQuery::ChangedTable(const std::string& statementText) {
     std::string cur;
     bool quoted = false;
     for (char c : t) {
-        if (c == '"') quoted = !quoted;
+        if (c == '"')
+            quoted = !quoted;
         else if (c == ' ' && !quoted) {
             pieces.push_back(cur);
             cur.clear();
-        } else cur += c;
+        } else
+            cur += c;
     }
     pieces.push_back(cur);
     auto piece = [&](size_t i) { return i < pieces.size() ? pieces[i] : std::string(); };

@@ -23,7 +23,7 @@ class Statement;
 
 // Statement lines; any change notifies the owner (which closes its rows).
 class TStrings {
-public:
+  public:
     void Clear();
     void Add(const std::string& line);
     int Count() const { return static_cast<int>(lines_.size()); }
@@ -34,7 +34,7 @@ public:
     const std::vector<std::string>& Lines() const { return lines_; }
     std::function<void()> OnChange;
 
-private:
+  private:
     std::vector<std::string> lines_;
 };
 
@@ -42,7 +42,7 @@ using Variant = std::variant<std::monostate, std::int64_t, double, std::string>;
 
 // One field of the current row, read as text, integer, float or variant. NULL reads as "" and 0.
 class TField {
-public:
+  public:
     TField(const TFieldDef* def, const std::optional<std::string>* value) : def_(def), value_(value) {}
     const std::string& FieldName() const { return def_->Name; }
     bool IsNull() const { return !value_ || !value_->has_value(); }
@@ -52,13 +52,13 @@ public:
     double AsFloat() const;
     Variant AsVariant() const;
 
-private:
+  private:
     const TFieldDef* def_;
     const std::optional<std::string>* value_;
 };
 
 class TImpQuery {
-public:
+  public:
     TImpQuery(DBConn* Db, bool UniDirectional = false);
     ~TImpQuery();
     TImpQuery(const TImpQuery&) = delete;
@@ -130,7 +130,7 @@ public:
     // How many reservation inserts in a row may fail for a taken key before ProximoCodigo gives up.
     static constexpr int kMaxKeyConflicts = 1000;
 
-private:
+  private:
     bool hasLayer() const { return Tipo == BDAdo || Tipo == BDSqlConn || Tipo == BDFireDac; }
     odbc::Statement& statement();
     void execRaw(const std::string& sql);

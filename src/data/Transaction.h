@@ -6,7 +6,7 @@
 namespace kalma {
 
 class Transaction {
-public:
+  public:
     explicit Transaction(DBConn& db) : db_(db), owner_(!db.InTransaction()) {
         if (owner_) db_.BeginTransaction();
     }
@@ -26,7 +26,7 @@ public:
         done_ = true;
     }
 
-private:
+  private:
     DBConn& db_;
     bool owner_;
     bool done_ = false;

@@ -10,7 +10,9 @@ namespace {
 // Day 0 of the library's calendar, counted from 1970-01-01.
 constexpr long kEpochOffsetDays = 25569;
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 int daysInMonth(int y, int m) {
     static const int d[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && isLeap(y) ? 29 : d[m - 1];
@@ -89,7 +91,9 @@ TDateTime Now() {
     return EncodeDateTime(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec, ms);
 }
 
-TDateTime Date() { return std::floor(Now()); }
+TDateTime Date() {
+    return std::floor(Now());
+}
 
 std::string FormatDateTime(const std::string& pattern, TDateTime dt) {
     int y, mo, d, h, mi, s, ms;
@@ -97,17 +101,38 @@ std::string FormatDateTime(const std::string& pattern, TDateTime dt) {
     DecodeTime(dt, h, mi, s, ms);
     std::string out;
     size_t i = 0;
-    auto starts = [&](const char* tok) { return pattern.compare(i, std::char_traits<char>::length(tok), tok) == 0; };
+    auto starts = [&](const char* tok) {
+        return pattern.compare(i, std::char_traits<char>::length(tok), tok) == 0;
+    };
     while (i < pattern.size()) {
-        if (starts("yyyy")) { pad(out, y, 4); i += 4; }
-        else if (starts("YY") || starts("yy")) { pad(out, y % 100, 2); i += 2; }
-        else if (starts("MM")) { pad(out, mo, 2); i += 2; }
-        else if (starts("dd") || starts("DD")) { pad(out, d, 2); i += 2; }
-        else if (starts("HH") || starts("hh")) { pad(out, h, 2); i += 2; }
-        else if (starts("nn")) { pad(out, mi, 2); i += 2; }
-        else if (starts("ss")) { pad(out, s, 2); i += 2; }
-        else if (starts("zzz")) { pad(out, ms, 3); i += 3; }
-        else { out += pattern[i]; ++i; }
+        if (starts("yyyy")) {
+            pad(out, y, 4);
+            i += 4;
+        } else if (starts("YY") || starts("yy")) {
+            pad(out, y % 100, 2);
+            i += 2;
+        } else if (starts("MM")) {
+            pad(out, mo, 2);
+            i += 2;
+        } else if (starts("dd") || starts("DD")) {
+            pad(out, d, 2);
+            i += 2;
+        } else if (starts("HH") || starts("hh")) {
+            pad(out, h, 2);
+            i += 2;
+        } else if (starts("nn")) {
+            pad(out, mi, 2);
+            i += 2;
+        } else if (starts("ss")) {
+            pad(out, s, 2);
+            i += 2;
+        } else if (starts("zzz")) {
+            pad(out, ms, 3);
+            i += 3;
+        } else {
+            out += pattern[i];
+            ++i;
+        }
     }
     return out;
 }

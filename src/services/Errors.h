@@ -7,13 +7,13 @@ namespace kalma {
 
 // A workbook that cannot be read; the text is the Spanish reason shown to the user.
 class WorkbookError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A missing or wrong entry by the user (a manifest field, a command-line argument).
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

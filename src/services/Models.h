@@ -16,12 +16,15 @@ struct ComboItem {
 };
 
 class ComboModel {
-public:
+  public:
     std::vector<ComboItem> items;
     int itemIndex = -1;
     std::string text;  // the edit text of the combo box
 
-    void clear() { items.clear(); itemIndex = -1; }
+    void clear() {
+        items.clear();
+        itemIndex = -1;
+    }
     void add(std::string t, std::int64_t code = 0, std::string codeText = {}) {
         items.push_back({std::move(t), code, std::move(codeText)});
     }
@@ -44,20 +47,25 @@ struct ListRow {
 };
 
 class ListModel {
-public:
+  public:
     std::vector<ListRow> rows;
     int updateDepth = 0;
 
     void beginUpdate() { ++updateDepth; }
-    void endUpdate() { if (updateDepth > 0) --updateDepth; }
+    void endUpdate() {
+        if (updateDepth > 0) --updateDepth;
+    }
     void clear() { rows.clear(); }
-    ListRow& add() { rows.emplace_back(); return rows.back(); }
+    ListRow& add() {
+        rows.emplace_back();
+        return rows.back();
+    }
     int count() const { return static_cast<int>(rows.size()); }
 };
 
 // A progress bar as the core sees it. Positions run from 0 to 100 unless the owner sets otherwise.
 class ProgressBar {
-public:
+  public:
     virtual ~ProgressBar() = default;
     virtual void setMax(int max) { max_ = max; }
     virtual int max() const { return max_; }
@@ -65,7 +73,7 @@ public:
     virtual int position() const { return position_; }
     virtual void repaint() {}
 
-private:
+  private:
     int max_ = 100;
     int position_ = 0;
 };

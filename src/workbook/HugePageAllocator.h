@@ -24,7 +24,7 @@ struct HugePageAllocator {
         if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
         const std::size_t bytes = n * sizeof(T);
         if (bytes < kHuge) return static_cast<T*>(::operator new(bytes));
-        void* p = ::operator new(bytes, std::align_val_t{kHuge});
+        void* p = ::operator new (bytes, std::align_val_t{kHuge});
         ::madvise(p, bytes / kHuge * kHuge, MADV_HUGEPAGE);  // a hint: its failure changes nothing
         return static_cast<T*>(p);
     }
@@ -33,7 +33,7 @@ struct HugePageAllocator {
         if (bytes < kHuge)
             ::operator delete(p);
         else
-            ::operator delete(p, std::align_val_t{kHuge});
+            ::operator delete (p, std::align_val_t{kHuge});
     }
     template <class U>
     bool operator==(const HugePageAllocator<U>&) const noexcept {

@@ -118,7 +118,8 @@ TEST_P(ConnectEngines, EveryLocalKindOpensAndListsTables) {
     TestDatabase t(GetParam());
     t.exec("create table ALPHA (codigo integer)");
     for (TDBAccess k : {BDAdo, BDSqlConn, BDFireDac}) {
-        if (GetParam() == Engine::SQLite && k == BDSqlConn) continue;  // alias only, see SqlConnKindIgnoresThePath
+        if (GetParam() == Engine::SQLite && k == BDSqlConn)
+            continue;  // alias only, see SqlConnKindIgnoresThePath
         DBConn db;
         ASSERT_TRUE(db.Connect(t.parameters(k))) << k;
         EXPECT_TRUE(db.IsConnected());

@@ -23,10 +23,12 @@ std::vector<QueryCase> queryCases() {
 }
 
 class QueryKinds : public ::testing::TestWithParam<QueryCase> {
-protected:
+  protected:
     void SetUp() override {
         t = std::make_unique<TestDatabase>(GetParam().engine);
-        t->exec("create table MONEDAS (codigo integer, nombre varchar(240), valor double precision, nota varchar(10))");
+        t->exec(
+            "create table MONEDAS (codigo integer, nombre varchar(240), valor double precision, nota "
+            "varchar(10))");
         t->exec("insert into MONEDAS (codigo, nombre, valor, nota) values (2, 'PESO', 1.5, NULL)");
         t->exec("insert into MONEDAS (codigo, nombre, valor, nota) values (1, 'DOLAR', 40.25, 'x')");
         t->exec("insert into MONEDAS (codigo, nombre, valor, nota) values (3, 'EURO', -0.125, 'y')");
@@ -50,7 +52,8 @@ TEST_P(QueryKinds, OpensWalksAndReadsFieldsInEveryForm) {
     ASSERT_TRUE(q.Active());
     std::vector<std::string> seen;
     for (; !q.Eof(); q.Next()) {
-        seen.push_back(q.FieldByName("NOMBRE").AsString() + ":" + std::to_string(q.FieldByName("Codigo").AsInteger()));
+        seen.push_back(q.FieldByName("NOMBRE").AsString() + ":" +
+                       std::to_string(q.FieldByName("Codigo").AsInteger()));
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"DOLAR:1", "PESO:2", "EURO:3"}));
     q.Close();

@@ -56,11 +56,16 @@ TEST(Literals, BooleansAndDoublesPerEngine) {
         const char* f;
         const char* dbl;
     } cases[] = {
-        {"ACCESS", "-1", "0", "DOUBLE"},         {"INTERBASE", "'T'", "'F'", "DOUBLE PRECISION"},
-        {"SQLSERVER", "'T'", "'F'", "DOUBLE PRECISION"}, {"ORACLE", "'T'", "'F'", "DOUBLE PRECISION"},
-        {"MYSQL", "'T'", "'F'", "DOUBLE PRECISION"},     {"SYBASE", "", "", "DOUBLE PRECISION"},
-        {"DEFAULT", "TRUE", "FALSE", "DOUBLE PRECISION"}, {"SQLITE", "1", "0", "DOUBLE PRECISION"},
-        {"POSTGRESQL", "TRUE", "FALSE", "DOUBLE PRECISION"}, {"PARADOX", "", "", "DOUBLE PRECISION"},
+        {"ACCESS", "-1", "0", "DOUBLE"},
+        {"INTERBASE", "'T'", "'F'", "DOUBLE PRECISION"},
+        {"SQLSERVER", "'T'", "'F'", "DOUBLE PRECISION"},
+        {"ORACLE", "'T'", "'F'", "DOUBLE PRECISION"},
+        {"MYSQL", "'T'", "'F'", "DOUBLE PRECISION"},
+        {"SYBASE", "", "", "DOUBLE PRECISION"},
+        {"DEFAULT", "TRUE", "FALSE", "DOUBLE PRECISION"},
+        {"SQLITE", "1", "0", "DOUBLE PRECISION"},
+        {"POSTGRESQL", "TRUE", "FALSE", "DOUBLE PRECISION"},
+        {"PARADOX", "", "", "DOUBLE PRECISION"},
     };
     for (const auto& c : cases) {
         TImpQuery q(nullptr);
@@ -103,7 +108,7 @@ TEST(Literals, DoNotDependOnTheUserLocale) {
 }
 
 class Upkeep : public ::testing::TestWithParam<Engine> {
-protected:
+  protected:
     void SetUp() override { t = std::make_unique<TestDatabase>(GetParam()); }
     std::unique_ptr<TestDatabase> t;
 };
@@ -117,7 +122,8 @@ TEST_P(Upkeep, ReservesKeys) {
     t->exec("update CLAVES set nombre = 'viejo' where id = 2");
     EXPECT_EQ(q.ProximoCodigo("CLAVES", 7, "id"), 7);
     EXPECT_EQ(q.ProximoCodigo("CLAVES", 2, "id"), 2);  // a fresh row for the key asked for
-    EXPECT_EQ(t->rows("select id, nombre from CLAVES order by id"), (std::vector<std::string>{"1|", "2|", "7|"}));
+    EXPECT_EQ(t->rows("select id, nombre from CLAVES order by id"),
+              (std::vector<std::string>{"1|", "2|", "7|"}));
     EXPECT_EQ(q.ProximoCodigoNombre("CLAVES", "id", 0), 8);
 }
 

@@ -27,9 +27,13 @@ std::string lockDir() {
 
 }  // namespace
 
-std::string engineLabel(Engine e) { return e == Engine::SQLite ? "SQLite" : "PostgreSQL"; }
+std::string engineLabel(Engine e) {
+    return e == Engine::SQLite ? "SQLite" : "PostgreSQL";
+}
 
-bool available(Engine e) { return e == Engine::SQLite || pgSlots() > 0; }
+bool available(Engine e) {
+    return e == Engine::SQLite || pgSlots() > 0;
+}
 
 std::vector<Engine> engines() {
     std::vector<Engine> v{Engine::SQLite};
@@ -76,7 +80,8 @@ TestDatabase::TestDatabase(Engine e, TDBAccess kind) : engine_(e), db_(std::make
             if (lockFd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
-    if (!db_->Connect(parameters(kind))) throw std::runtime_error("No se conecto a la base de prueba " + alias_);
+    if (!db_->Connect(parameters(kind)))
+        throw std::runtime_error("No se conecto a la base de prueba " + alias_);
     if (e == Engine::PostgreSQL) {
         exec("DROP SCHEMA IF EXISTS public CASCADE");
         exec("CREATE SCHEMA public");

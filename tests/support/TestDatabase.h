@@ -18,7 +18,7 @@ std::vector<Engine> engines();
 bool available(Engine e);
 
 class TestDatabase {
-public:
+  public:
     // A connected, empty database. The connection uses the given access kind.
     explicit TestDatabase(Engine e, TDBAccess kind = BDAdo);
     ~TestDatabase();
@@ -39,7 +39,7 @@ public:
     // Every row, columns joined by "|".
     std::vector<std::string> rows(const std::string& sql);
 
-private:
+  private:
     Engine engine_;
     std::string alias_;
     std::string file_;
@@ -50,13 +50,13 @@ private:
 
 // A temporary folder removed at the end of the scope.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 

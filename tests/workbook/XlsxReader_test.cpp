@@ -286,8 +286,8 @@ TEST(XlsxReader, ReadsASheetInStretchesExactlyAsInOnePiece) {
         std::string body;
         for (int r = 1; r <= n; ++r) {
             const std::string k = std::to_string(r);
-            body += "<row r=\"" + k + "\" spans=\"1:4\"><c r=\"A" + k + "\" t=\"s\"><v>" + std::to_string(r % 2) +
-                    "</v></c><c r=\"B" + k + "\"><v>" + k + ".5</v></c><c r=\"C" + k +
+            body += "<row r=\"" + k + "\" spans=\"1:4\"><c r=\"A" + k + "\" t=\"s\"><v>" +
+                    std::to_string(r % 2) + "</v></c><c r=\"B" + k + "\"><v>" + k + ".5</v></c><c r=\"C" + k +
                     "\" s=\"1\"><v>45000</v></c><c r=\"D" + k + "\" t=\"inlineStr\"><is><t>fila " + k +
                     "</t></is></c></row>" + extra(r);
         }
@@ -302,44 +302,55 @@ TEST(XlsxReader, ReadsASheetInStretchesExactlyAsInOnePiece) {
     } cases[] = {
         {"plain", rows(60, none), true},
         {"unnumbered-rows",
-         rows(60, [](int r) { return "<row spans=\"1:1\"><c><v>" + std::to_string(r) + "</v></c></row><row/>"; }),
+         rows(60,
+              [](int r) { return "<row spans=\"1:1\"><c><v>" + std::to_string(r) + "</v></c></row><row/>"; }),
          false},
-        {"row-in-comment", rows(60, [](int) { return std::string("<!-- <row r=\"900\"><c><v>1</v></c></row> -->"); }),
-         false},
+        {"row-in-comment",
+         rows(60, [](int) { return std::string("<!-- <row r=\"900\"><c><v>1</v></c></row> -->"); }), false},
         {"row-in-quoted-value",
-         rows(60, [](int r) {
-             return "<row r=\"" + std::to_string(1000 + r) + "\"><c r=\"E" + std::to_string(1000 + r) +
-                    "\" x='<row r=\"900\"><c><v>1</v></c>'><v>2</v></c></row>";
-         }),
+         rows(60,
+              [](int r) {
+                  return "<row r=\"" + std::to_string(1000 + r) + "\"><c r=\"E" + std::to_string(1000 + r) +
+                         "\" x='<row r=\"900\"><c><v>1</v></c>'><v>2</v></c></row>";
+              }),
          false},
         {"row-in-cdata",
-         rows(60, [](int r) {
-             return "<row r=\"" + std::to_string(2000 + r) +
-                    "\"><c t=\"inlineStr\"><is><t><![CDATA[<row r=\"900\">x]]></t></is></c></row>";
-         }),
+         rows(60,
+              [](int r) {
+                  return "<row r=\"" + std::to_string(2000 + r) +
+                         "\"><c t=\"inlineStr\"><is><t><![CDATA[<row r=\"900\">x]]></t></is></c></row>";
+              }),
          false},
         {"row-inside-a-cell",
-         rows(60, [](int r) {
-             return "<row r=\"" + std::to_string(3000 + r) +
-                    "\"><c r=\"F1\"><row r=\"900\"><c r=\"A900\"><v>9</v></c></row><v>3</v></c></row>";
-         }),
+         rows(60,
+              [](int r) {
+                  return "<row r=\"" + std::to_string(3000 + r) +
+                         "\"><c r=\"F1\"><row r=\"900\"><c r=\"A900\"><v>9</v></c></row><v>3</v></c></row>";
+              }),
          false},
         {"rows-out-of-order-and-repeated",
-         rows(60, [](int r) { return "<row r=\"" + std::to_string(61 - r) + "\"><c r=\"A1\"><v>7</v></c></row>"; }),
+         rows(60,
+              [](int r) {
+                  return "<row r=\"" + std::to_string(61 - r) + "\"><c r=\"A1\"><v>7</v></c></row>";
+              }),
          false},
         {"second-sheet-data", rows(30, none) + "</sheetData><cols/><sheetData>" + rows(30, none), false},
         {"rows-outside-the-sheet-data",
-         rows(30, none) + "</sheetData><extLst>" + rows(30, [](int r) {
-             const std::string k = std::to_string(100 + r);
-             return "<row r=\"" + k + "\"><c r=\"A" + k + "\"><v>5</v></c></row>";
-         }) + "</extLst><sheetData>",
+         rows(30, none) + "</sheetData><extLst>" +
+             rows(30,
+                  [](int r) {
+                      const std::string k = std::to_string(100 + r);
+                      return "<row r=\"" + k + "\"><c r=\"A" + k + "\"><v>5</v></c></row>";
+                  }) +
+             "</extLst><sheetData>",
          false},
-        {"broken-late", rows(60, none) + "<row r=\"70\"><c r=\"A70\" t=\"s\"><v>1</v></c></row><row r=\"71\"><c",
-         false},
+        {"broken-late",
+         rows(60, none) + "<row r=\"70\"><c r=\"A70\" t=\"s\"><v>1</v></c></row><row r=\"71\"><c", false},
         {"too-many-cells", rows(60, none), false, 200},
     };
     for (const auto& c : cases) {
-        const std::string sheet = std::string(kSheetOpen) + "<sheetData>" + c.data + "</sheetData></worksheet>";
+        const std::string sheet =
+            std::string(kSheetOpen) + "<sheetData>" + c.data + "</sheetData></worksheet>";
         const std::string path = fixture::testFolder(std::string("xlsx-stretch-") + c.name) + "/libro.xlsx";
         ASSERT_TRUE(fixture::writeZip(path, fixture::xlsxPackage(sheet, sst, styles)));
         WorkbookLimits onePiece, stretches;
@@ -351,13 +362,15 @@ TEST(XlsxReader, ReadsASheetInStretchesExactlyAsInOnePiece) {
         const std::string stretched = dumpOf(path, stretches, stretchCount);
         EXPECT_EQ(stretched, whole) << c.name;
         const bool refused = whole.starts_with("error: ");
-        EXPECT_EQ(refused, c.data.ends_with("<c") || c.maxCells < 1000) << c.name << ": " << whole.substr(0, 200);
+        EXPECT_EQ(refused, c.data.ends_with("<c") || c.maxCells < 1000)
+            << c.name << ": " << whole.substr(0, 200);
         if (!refused) {
             EXPECT_EQ(wholeCount, 0) << c.name;
         }
         if (c.stretched) {
             EXPECT_EQ(stretchCount, kCut ? 8 : 0) << c.name;
-            EXPECT_NE(whole.find("60,1=uno\n60,2=60.5\n60,3=20230315\n60,4=fila 60\n"), std::string::npos) << whole;
+            EXPECT_NE(whole.find("60,1=uno\n60,2=60.5\n60,3=20230315\n60,4=fila 60\n"), std::string::npos)
+                << whole;
         }
     }
 

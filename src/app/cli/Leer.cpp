@@ -60,7 +60,8 @@ int leer(const QStringList& args) {
     try {
         if (archivos.size() != 1) throw UsageError("Indique una planilla: kalma leer ARCHIVO");
         lectura.tipo = tipo_de_manifiesto(parser.value("tipo"));
-        lectura.fecha = parser.isSet("fecha") ? fecha_de_manifiesto(parser.value("fecha").toStdString()) : Date();
+        lectura.fecha =
+            parser.isSet("fecha") ? fecha_de_manifiesto(parser.value("fecha").toStdString()) : Date();
     } catch (const UsageError& e) {
         std::cerr << e.what() << "\n";
         return kUso;

@@ -78,8 +78,8 @@ ResultadoLectura leo_planilla(Compartidos& compartidos, const std::string& archi
     return leo_planilla(compartidos, Workbook::open(archivo), lectura, guias, lista, status);
 }
 
-ResultadoLectura leo_planilla(Compartidos& compartidos, std::unique_ptr<Workbook> hoja, const Lectura& lectura,
-                              TGuias& guias, ListModel& lista, std::string& status) {
+ResultadoLectura leo_planilla(Compartidos& compartidos, std::unique_ptr<Workbook> hoja,
+                              const Lectura& lectura, TGuias& guias, ListModel& lista, std::string& status) {
     const std::string statusAnterior = status;
     status = kProcesandoGuias;
     try {

@@ -68,8 +68,8 @@ struct ResultadoLectura {
 ResultadoLectura leo_planilla(Compartidos& compartidos, const std::string& archivo, const Lectura& lectura,
                               TGuias& guias, ListModel& lista, std::string& status);
 // The same from a workbook already open (the command line opens it while it connects to the database).
-ResultadoLectura leo_planilla(Compartidos& compartidos, std::unique_ptr<Workbook> hoja, const Lectura& lectura,
-                              TGuias& guias, ListModel& lista, std::string& status);
+ResultadoLectura leo_planilla(Compartidos& compartidos, std::unique_ptr<Workbook> hoja,
+                              const Lectura& lectura, TGuias& guias, ListModel& lista, std::string& status);
 
 // Fills `lista` with one checked row per guide inside one update bracket, replacing its rows (the last
 // step of the read; the window may run it again to re-render numbers).
