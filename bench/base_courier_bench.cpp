@@ -29,18 +29,8 @@ std::string fecha(int manif) {
     return "2024" + std::string(manif % 12 < 9 ? "0" : "") + std::to_string(manif % 12 + 1) + "15";
 }
 
-void ejecuto(TImpQuery& q, const std::string& sql) {
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add(sql);
-    q.ExecSQL();
-}
-
 std::string uno(TImpQuery& q, const std::string& sql) {
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add(sql);
-    q.Open();
+    q.Abro({sql});
     std::string v = q.Eof() ? std::string() : q.FieldByName(q.FieldDefs().at(0).Name).AsString();
     q.Close();
     return v;
@@ -53,11 +43,11 @@ void lleno(DBConn& db) {
     const int manifiestos = kGuias / kPorManifiesto;
     Transaction t(db);
     for (int m = 1; m <= manifiestos; ++m)
-        ejecuto(q,
-                "insert into MANIFIESTOS (id,tipo_transporte,tipo_manif,numero_manif,recinto,fecha,estado) "
-                "values (" +
-                    std::to_string(m) + ",4,0,'UX" + std::to_string(1000 + m % 50) + "','2081','" + fecha(m) +
-                    "',2)");
+        q.Ejecuto(
+            {"insert into MANIFIESTOS (id,tipo_transporte,tipo_manif,numero_manif,recinto,fecha,estado) "
+             "values (" +
+             std::to_string(m) + ",4,0,'UX" + std::to_string(1000 + m % 50) + "','2081','" + fecha(m) +
+             "',2)"});
     for (int base = 0; base < kGuias; base += 500) {
         std::string guias =
             "insert into CONOCIMIENTOS (id,manifiesto,numero,nombrecons,pesobruto,estado) values ";
@@ -71,8 +61,8 @@ void lleno(DBConn& db) {
             lineas += (i > base ? "," : "") + std::string("(") + id + ",1,'0007','ROPA',9),(" + id +
                       ",2,'0012','LIBROS',9)";
         }
-        ejecuto(q, guias);
-        ejecuto(q, lineas);
+        q.Ejecuto({guias});
+        q.Ejecuto({lineas});
     }
     t.commit();
 }
@@ -106,12 +96,8 @@ void BM_LineasDeUnaGuia(benchmark::State& state, Base* b) {
     int i = 0;
     for (auto _ : state) {
         i = (i + 7919) % kGuias;
-        b->q->Close();
-        b->q->SQL().Clear();
-        b->q->SQL().Add("Select * from CONOC_MERCADERIAS");
-        b->q->SQL().Add("Where idCono = " + std::to_string(i + 1));
-        b->q->SQL().Add("Order By Orden");
-        b->q->Open();
+        b->q->Abro(
+            {"Select * from CONOC_MERCADERIAS", "Where idCono = " + std::to_string(i + 1), "Order By Orden"});
         int n = 0;
         for (; !b->q->Eof(); b->q->Next()) ++n;
         if (n != 2) state.SkipWithError("lineas");

@@ -61,27 +61,19 @@ Tmonedas::~Tmonedas() = default;
 
 void Tmonedas::verifico_tabla() {
     bool existe_tabla = true;
-    cons->Close();
-    cons->SQL().Clear();
-    cons->SQL().Add("select * from MONEDAS");
-    cons->SQL().Add("where codigo=0");
     try {
-        cons->Open();
+        cons->Abro({"select * from MONEDAS", "where codigo=0"});
     } catch (const DatabaseError&) {
         existe_tabla = false;
     }
     cons->Close();
     if (existe_tabla) return;
 
-    cons->SetSQL({"CREATE TABLE MONEDAS (", "codigo integer,", "moneda varchar(240),", "signo varchar(3),",
-                  "cod_brou integer,", "mone_fact integer,", "cod_latu integer,", "codigo_dgi varchar(10))"});
-    cons->ExecSQL();
-    cons->SetSQL({"CREATE UNIQUE INDEX MONEDASPX on MONEDAS (codigo)"});
-    cons->ExecSQL();
-    for (const Seed& s : kSeed) {
-        cons->SetSQL({seed_insert(s)});
-        cons->ExecSQL();
-    }
+    cons->Ejecuto({"CREATE TABLE MONEDAS (", "codigo integer,", "moneda varchar(240),", "signo varchar(3),",
+                   "cod_brou integer,", "mone_fact integer,", "cod_latu integer,",
+                   "codigo_dgi varchar(10))"});
+    cons->Ejecuto({"CREATE UNIQUE INDEX MONEDASPX on MONEDAS (codigo)"});
+    for (const Seed& s : kSeed) cons->Ejecuto({seed_insert(s)});
     cons->Close();
 }
 
@@ -180,8 +172,7 @@ void Tmonedas::Cargo_Grid(GridModel& arbitrajes) {
 }
 
 void Tmonedas::cargo_stringGrig_arbitrajes(GridModel& lista) {
-    cons->SetSQL({"select moneda from MONEDAS where codigo <> 840 order by moneda"});
-    cons->Open();
+    cons->Abro({"select moneda from MONEDAS where codigo <> 840 order by moneda"});
     int fila = 0;
     for (; !cons->Eof(); cons->Next()) lista.setCell(0, fila++, cons->FieldByName("moneda").AsString());
     cons->Close();
@@ -190,8 +181,7 @@ void Tmonedas::cargo_stringGrig_arbitrajes(GridModel& lista) {
 }
 
 void Tmonedas::listoCodigoDescripcion(ListModel& lista) {
-    cons->SetSQL({"select codigo, moneda from MONEDAS", "order by moneda"});
-    cons->Open();
+    cons->Abro({"select codigo, moneda from MONEDAS", "order by moneda"});
     lista.beginUpdate();
     try {
         for (; !cons->Eof(); cons->Next()) {
@@ -211,29 +201,16 @@ void Tmonedas::listoCodigoDescripcion(ListModel& lista) {
 // ---- updates ----
 
 void Tmonedas::setFacturacion(int codigo) {
-    cons->Close();
-    cons->SQL().Clear();
-    cons->SQL().Add("Update MONEDAS");
-    cons->SQL().Add(std::string("set mone_fact = ") + "1");
-    cons->SQL().Add("Where codigo=" + std::to_string(codigo));
-    cons->ExecSQL();
+    cons->Ejecuto({"Update MONEDAS", "set mone_fact = 1", "Where codigo=" + std::to_string(codigo)});
 }
 
 void Tmonedas::limpioFacturacion() {
-    cons->Close();
-    cons->SQL().Clear();
-    cons->SQL().Add("Update MONEDAS");
-    cons->SQL().Add(std::string("set mone_fact = ") + "0");
-    cons->ExecSQL();
+    cons->Ejecuto({"Update MONEDAS", "set mone_fact = 0"});
 }
 
 void Tmonedas::set_codigo_externo(int codigo, const std::string& cod_externo) {
-    cons->Close();
-    cons->SQL().Clear();
-    cons->SQL().Add("Update MONEDAS");
-    cons->SQL().Add("set CodExterno=" + cons->StrQuoted(cod_externo));
-    cons->SQL().Add("Where codigo=" + std::to_string(codigo));
-    cons->ExecSQL();
+    cons->Ejecuto({"Update MONEDAS", "set CodExterno=" + cons->StrQuoted(cod_externo),
+                   "Where codigo=" + std::to_string(codigo)});
     cons->Close();
 }
 

@@ -35,10 +35,7 @@ TPaises::~TPaises() = default;
 void TPaises::verifico_referencias() {
     bool existe = true;
     try {
-        cons->Close();
-        cons->SQL().Clear();
-        cons->SQL().Add("select codigo from PAISESR where codigo=0");
-        cons->Open();
+        cons->Abro({"select codigo from PAISESR where codigo=0"});
     } catch (const DatabaseError&) {
         existe = false;
     }
@@ -47,9 +44,7 @@ void TPaises::verifico_referencias() {
     for (const char* sql : {"create table PAISESR (codigo integer, referencia varchar(100))",
                             "create unique index PAISESRPX on PAISESR (codigo)"}) {
         try {
-            cons->SQL().Clear();
-            cons->SQL().Add(sql);
-            cons->ExecSQL();
+            cons->Ejecuto({sql});
         } catch (const DatabaseError&) {
             // Another workstation may have created it meanwhile; the lookups tell if it is truly missing.
         }
@@ -58,10 +53,7 @@ void TPaises::verifico_referencias() {
 }
 
 bool TPaises::abro(const std::string& sql) {
-    cons->Close();
-    cons->SQL().Clear();
-    cons->SQL().Add(sql);
-    cons->Open();
+    cons->Abro({sql});
     return !cons->Eof();
 }
 
@@ -96,22 +88,16 @@ void TPaises::cargo_combo_tipo_1(ComboModel& combo) {
 }
 
 void TPaises::cargo_combo_latu(ComboModel& combo) {
-    cons->Close();
-    cons->SQL().Clear();
-    cons->SQL().Add("select nombre from PAISES");
-    cons->SQL().Add("where codigo_latu>0");
-    cons->Open();
+    cons->Abro({"select nombre from PAISES", "where codigo_latu>0"});
     for (; !cons->Eof(); cons->Next()) combo.add(cons->FieldByName("nombre").AsString());
     cons->Close();
 }
 
 void TPaises::cargo_combo_region(ComboModel& combo, int region) {
     combo.clear();
-    cons->Close();
-    cons->SQL().Clear();
-    cons->SQL().Add("select nombre from PAISES");
-    if (region > 0) cons->SQL().Add("where region=" + std::to_string(region));
-    cons->Open();
+    std::vector<std::string> lineas{"select nombre from PAISES"};
+    if (region > 0) lineas.push_back("where region=" + std::to_string(region));
+    cons->Abro(lineas);
     for (; !cons->Eof(); cons->Next()) combo.add(mayusculas(cons->FieldByName("nombre").AsString()));
     cons->Close();
 }
@@ -211,38 +197,23 @@ std::string TPaises::doy_prefijo(int codigo) {
 }
 
 std::string TPaises::doy_referencia(int Cod) {
-    cons->Close();
-    cons->SQL().Clear();
-    cons->SQL().Add("select referencia from PAISESR");
-    cons->SQL().Add("where codigo=" + std::to_string(Cod));
-    cons->Open();
+    cons->Abro({"select referencia from PAISESR", "where codigo=" + std::to_string(Cod)});
     return cons->Eof() ? std::string() : cons->FieldByName("referencia").AsString();
 }
 
 int TPaises::doy_referencia(const std::string& Referencia) {
-    cons->Close();
-    cons->SQL().Clear();
-    cons->SQL().Add("select codigo from PAISESR");
-    cons->SQL().Add("where referencia=" + cons->StrQuoted(Referencia));
-    cons->Open();
+    cons->Abro({"select codigo from PAISESR", "where referencia=" + cons->StrQuoted(Referencia)});
     return cons->Eof() ? 0 : cons->FieldByName("codigo").AsInteger();
 }
 
 void TPaises::salvo_referencia(int cod, const std::string& Referencia) {
     // One transaction, so that a refused insert does not leave the country without its old reference.
     Transaction t(*cons->Database);
-    cons->Close();
-    cons->SQL().Clear();
-    cons->SQL().Add("delete from PAISESR");
-    cons->SQL().Add("where codigo=" + std::to_string(cod));
-    cons->ExecSQL();
+    cons->Ejecuto({"delete from PAISESR", "where codigo=" + std::to_string(cod)});
     cons->Close();
     if (!Referencia.empty()) {
-        cons->SQL().Clear();
-        cons->SQL().Add("insert into PAISESR (codigo,referencia) values (");
-        cons->SQL().Add(std::to_string(cod) + ",");
-        cons->SQL().Add(cons->StrQuoted(Referencia) + ")");
-        cons->ExecSQL();
+        cons->Ejecuto({"insert into PAISESR (codigo,referencia) values (", std::to_string(cod) + ",",
+                       cons->StrQuoted(Referencia) + ")"});
         cons->Close();
     }
     t.commit();

@@ -10,8 +10,7 @@ T_tipocambio::~T_tipocambio() = default;
 
 // The first row's `valor`, or 0 when there is none.
 double T_tipocambio::primer_valor(const std::vector<std::string>& lines) {
-    cons->SetSQL(lines);
-    cons->Open();
+    cons->Abro(lines);
     const double v = cons->Eof() ? 0.0 : cons->FieldByName("valor").AsFloat();
     cons->Close();
     return v;
@@ -35,17 +34,15 @@ double T_tipocambio::doy_ultimo_valor(const std::string& moneda) {
 void T_tipocambio::guardo_valor(TDateTime fecha, const std::string& moneda, double valor) {
     const std::string f = cons->fecha_sql(fecha);
     const std::string m = cons->StrQuoted(moneda);
-    cons->SetSQL({"select * from D0000008 where fecha=" + f, "and moneda=" + m});
-    cons->Open();
+    cons->Abro({"select * from D0000008 where fecha=" + f, "and moneda=" + m});
     const bool hay = !cons->Eof();
     cons->Close();
     if (!hay)
-        cons->SetSQL({"insert into D0000008", "(fecha,moneda,valor)",
-                      "values (" + f + "," + m + "," + TImpQuery::FloatToStr(valor) + ")"});
+        cons->Ejecuto({"insert into D0000008", "(fecha,moneda,valor)",
+                       "values (" + f + "," + m + "," + TImpQuery::FloatToStr(valor) + ")"});
     else
-        cons->SetSQL({"update D0000008", " set valor=" + TImpQuery::FloatToStr(valor), "where fecha=" + f,
-                      " and moneda=" + m});
-    cons->ExecSQL();
+        cons->Ejecuto({"update D0000008", " set valor=" + TImpQuery::FloatToStr(valor), "where fecha=" + f,
+                       " and moneda=" + m});
     cons->Close();
 }
 

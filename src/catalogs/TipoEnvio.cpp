@@ -60,9 +60,7 @@ void T_tipo_envio::verifico_pesos() {
     cons->Close();
     auto ejecuto = [this](const std::string& sql) {
         try {
-            cons->SQL().Clear();
-            cons->SQL().Add(sql);
-            cons->ExecSQL();
+            cons->Ejecuto({sql});
             cons->Close();
             return true;
         } catch (const DatabaseError&) {
@@ -80,10 +78,7 @@ void T_tipo_envio::verifico_pesos() {
 }
 
 bool T_tipo_envio::abro(const std::vector<std::string>& lineas) {
-    cons->Close();
-    cons->SQL().Clear();
-    for (const auto& l : lineas) cons->SQL().Add(l);
-    cons->Open();
+    cons->Abro(lineas);
     return !cons->Eof();
 }
 
@@ -266,12 +261,8 @@ void T_tipo_envio::cargo_listview_config(ListModel& lista, int tipo) {
 
 void T_tipo_envio::salvo_listview_config(const ListModel& lista, int) {
     for (const ListRow& r : lista.rows) {
-        cons->Close();
-        cons->SQL().Clear();
-        cons->SQL().Add("update TIPO_ENVIOS");
-        cons->SQL().Add(r.checked ? "set aplica_cliente=1" : "set aplica_cliente=0");
-        cons->SQL().Add("where codigo=" + std::to_string(r.imageIndex));
-        cons->ExecSQL();
+        cons->Ejecuto({"update TIPO_ENVIOS", r.checked ? "set aplica_cliente=1" : "set aplica_cliente=0",
+                       "where codigo=" + std::to_string(r.imageIndex)});
     }
     cons->Close();
 }

@@ -1,21 +1,14 @@
 #include "data/DBConn.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <algorithm>
 #include <cctype>
 
 #include "data/DBSettings.h"
 #include "data/Odbc.h"
+#include "services/Utilidades.h"
 
 namespace kalma {
 namespace {
-
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 DBConn::WebConnect& webConnect() {
     static DBConn::WebConnect f;
@@ -62,7 +55,7 @@ std::string DBConn::EngineForDriver(const std::string& driverDescription) {
         {"SQLITE", "SQLITE"},        {"POSTGRES", "POSTGRESQL"},
         {"MARIADB", "MYSQL"},        {"FIREBIRD", "INTERBASE"},
     };
-    const std::string d = upper(driverDescription);
+    const std::string d = mayusculas_ascii(driverDescription);
     std::string engine;
     for (const auto& r : table)
         if (d.find(r.contains) != std::string::npos) engine = r.engine;
@@ -71,7 +64,7 @@ std::string DBConn::EngineForDriver(const std::string& driverDescription) {
 
 std::string DBConn::DetectEngine(const std::string& alias) {
     if (alias.empty()) return {};
-    const std::string driver = odbc::dataSourceDriver(upper(alias));
+    const std::string driver = odbc::dataSourceDriver(mayusculas_ascii(alias));
     return driver.empty() ? std::string() : EngineForDriver(driver);
 }
 
@@ -161,25 +154,18 @@ void DBConn::DeConnect() {
     inTransaction_ = false;
 }
 
+void DBConn::PrepareProcess() {
+    odbc::environment();
+}
+
 void DBConn::GetTableNames(std::vector<std::string>& l) {
     odbc::Connection* c = current();
     if (!c || !c->isOpen()) return;
-    odbc::Handle st(SQL_HANDLE_STMT, c->handle());
+    odbc::Statement st(*c);
     // The direct-access kind lists tables, views and synonyms; the others plain tables only.
-    auto types = odbc::toUtf16(tipo == BDFireDac ? "TABLE,VIEW,SYNONYM" : "TABLE");
-    SQLRETURN rc = SQLTablesW(st.get(), nullptr, 0, nullptr, 0, nullptr, 0,
-                              reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(types.c_str())), SQL_NTS);
-    odbc::check(rc, SQL_HANDLE_STMT, st.get(), "SQLTables");
-    for (;;) {
-        rc = SQLFetch(st.get());
-        if (rc == SQL_NO_DATA) break;
-        odbc::check(rc, SQL_HANDLE_STMT, st.get(), "SQLFetch");
-        SQLWCHAR name[512];
-        SQLLEN ind = 0;
-        if (SQLGetData(st.get(), 3, SQL_C_WCHAR, name, sizeof name, &ind) == SQL_SUCCESS && ind >= 0)
-            l.push_back(odbc::toUtf8(reinterpret_cast<const char16_t*>(name),
-                                     std::min<size_t>(static_cast<size_t>(ind) / 2, 511)));
-    }
+    st.tables(tipo == BDFireDac ? "TABLE,VIEW,SYNONYM" : "TABLE");
+    while (st.fetch())
+        if (auto name = st.get(2)) l.push_back(std::move(*name));
 }
 
 void DBConn::BeginTransaction() {

@@ -61,6 +61,11 @@ class DBConn {
     // Grows each time a connection is opened, so query objects know to renew their statements.
     unsigned generation() const { return generation_; }
 
+    // Sets up, once per process, what every connection shares: the driver manager's environment and the
+    // character set it converts texts with. Call it before starting threads that may connect or read the
+    // locale; connecting does it anyway.
+    static void PrepareProcess();
+
     // Engine name of a data source: user data sources first, then the system ones.
     static std::string DetectEngine(const std::string& alias);
     // Engine name for a driver description, by the detection table (last match wins).

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "services/Utf8.h"
+#include "services/Utilidades.h"
 
 namespace kalma::odbc {
 namespace {
@@ -307,6 +308,16 @@ bool Statement::execute(const std::string& sql) {
     return !columns_.empty();
 }
 
+void Statement::tables(const std::string& types) {
+    closeCursor();
+    columns_.clear();
+    auto text = toUtf16(types);
+    check(SQLTablesW(h_.get(), nullptr, 0, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(w(text)),
+                     static_cast<SQLSMALLINT>(text.size())),
+          SQL_HANDLE_STMT, h_.get(), "SQLTables");
+    describe();
+}
+
 long Statement::rowCount() const {
     SQLLEN n = -1;
     if (!ok(SQLRowCount(h_.get(), &n))) return -1;
@@ -425,11 +436,7 @@ void Statement::closeCursor() noexcept {
 }
 
 std::string dataSourceDriver(const std::string& dsn) {
-    auto upper = [](std::string s) {
-        for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return s;
-    };
-    const std::string wanted = upper(dsn);
+    const std::string wanted = mayusculas_ascii(dsn);
     for (SQLUSMALLINT first : {static_cast<SQLUSMALLINT>(SQL_FETCH_FIRST_USER),
                                static_cast<SQLUSMALLINT>(SQL_FETCH_FIRST_SYSTEM)}) {
         SQLUSMALLINT dir = first;
@@ -443,7 +450,7 @@ std::string dataSourceDriver(const std::string& dsn) {
             dir = SQL_FETCH_NEXT;
             std::string n = toUtf8(reinterpret_cast<const char16_t*>(name),
                                    static_cast<size_t>(std::min<int>(nameLen, SQL_MAX_DSN_LENGTH)));
-            if (upper(n) == wanted) {
+            if (mayusculas_ascii(n) == wanted) {
                 std::string d = toUtf8(reinterpret_cast<const char16_t*>(desc),
                                        static_cast<size_t>(std::min<int>(descLen, 511)));
                 // Finish the enumeration so the next one starts afresh.

@@ -95,6 +95,8 @@ class Statement {
     void setForwardOnly();
     // Runs the statement; answers whether it produced a result set.
     bool execute(const std::string& sql);
+    // The catalog's tables of the given kinds (e.g. "TABLE,VIEW") as a result set; the name is column 2.
+    void tables(const std::string& types);
     // Rows changed by the last statement that changes rows (-1 when unknown).
     long rowCount() const;
     const std::vector<ColumnInfo>& columns() const { return columns_; }

@@ -4,6 +4,7 @@
 
 #include "data/Odbc.h"
 #include "data/TImpQuery.h"
+#include "services/Utilidades.h"
 
 namespace kalma {
 namespace {
@@ -36,11 +37,6 @@ const Dialect& dialectFor(const std::string& engine) {
     for (const auto& d : kDialects)
         if (engine == d.engine) return d;
     return kNoDialect;
-}
-
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 const char* kSavepoint = "kalma_reserva";
@@ -115,10 +111,7 @@ TDateTime TImpQuery::strYYYYMMDDtodate(const std::string& s) {
 }
 
 int TImpQuery::readMax(const std::string& Tabla, const std::string& key) {
-    Close();
-    sql_.Clear();
-    sql_.Add("SELECT MAX(" + key + ") AS MaxCodigo From " + Tabla);
-    SetActive(true);
+    Abro({"SELECT MAX(" + key + ") AS MaxCodigo From " + Tabla});
     const int n = FieldByName("MaxCodigo").AsInteger();
     Close();
     return n;
@@ -135,11 +128,7 @@ int TImpQuery::reserve(const std::string& Tabla, const std::string& key, int n, 
         if (inTransaction) execRaw(std::string("SAVEPOINT ") + kSavepoint);
         try {
             if (stamp) {
-                Close();
-                sql_.Clear();
-                sql_.Add("INSERT INTO " + Tabla + " (" + key + ") Values (");
-                sql_.Add(std::to_string(n) + ")");
-                ExecSQL();
+                Ejecuto({"INSERT INTO " + Tabla + " (" + key + ") Values (", std::to_string(n) + ")"});
             } else {
                 execRaw(insert);
             }
@@ -158,16 +147,8 @@ int TImpQuery::ProximoCodigo(const std::string& Tabla, int ValorID, const std::s
     if (!hasLayer()) return 0;
     const int n = readMax(Tabla, nombre_clave) + 1;
     if (ValorID != 0) {
-        Close();
-        sql_.Clear();
-        sql_.Add("delete from " + Tabla);
-        sql_.Add("where " + nombre_clave + " = " + std::to_string(ValorID));
-        ExecSQL();
-        Close();
-        sql_.Clear();
-        sql_.Add("INSERT INTO " + Tabla + " (" + nombre_clave + ") Values (");
-        sql_.Add(std::to_string(ValorID) + ")");
-        ExecSQL();
+        Ejecuto({"delete from " + Tabla, "where " + nombre_clave + " = " + std::to_string(ValorID)});
+        Ejecuto({"INSERT INTO " + Tabla + " (" + nombre_clave + ") Values (", std::to_string(ValorID) + ")"});
         Close();
         sql_.Clear();
         return ValorID;
@@ -246,13 +227,9 @@ bool TImpQuery::Datos_Vigentes(const std::string& tabla) {
     if (!ValidarUpdate) return true;
     if (tabla.empty()) return false;
     std::string stamp;
-    Close();
-    sql_.Clear();
-    sql_.Add("select vigencia from TABLESUPDATE");
-    sql_.Add("where tabla=" + StrQuoted(tabla));
     bool opened = true;
     try {
-        SetActive(true);
+        Abro({"select vigencia from TABLESUPDATE", "where tabla=" + StrQuoted(tabla)});
     } catch (const DatabaseError&) {
         opened = false;
     }
@@ -275,7 +252,7 @@ bool TImpQuery::Datos_Vigentes(const std::string& tabla) {
 }
 
 void TImpQuery::Seteo_Vigencia(const std::string& tabla, const std::string& Vigencia) {
-    if (!ValidarUpdate || upper(tabla) == "TABLESUPDATE") return;
+    if (!ValidarUpdate || mayusculas_ascii(tabla) == "TABLESUPDATE") return;
     const std::string stamp = Vigencia.empty() ? FormatDateTime("yyyyMMddHHnnsszzz", Now()) : Vigencia;
     execLines({"insert into TABLESUPDATE (tabla) values (" + StrQuoted(tabla) + ")"});
     execLines({"update TABLESUPDATE set vigencia=" + StrQuoted(stamp), "where tabla=" + StrQuoted(tabla)});
@@ -283,10 +260,7 @@ void TImpQuery::Seteo_Vigencia(const std::string& tabla, const std::string& Vige
 
 bool TImpQuery::execLines(const std::vector<std::string>& lines) {
     try {
-        Close();
-        sql_.Clear();
-        for (const auto& l : lines) sql_.Add(l);
-        ExecSQL();
+        Ejecuto(lines);
         Close();
         return true;
     } catch (const DatabaseError&) {

@@ -1,17 +1,11 @@
 #include "data/TImpDataSet.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "services/Utilidades.h"
 
 namespace kalma {
 namespace {
-
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Cut to `n` characters (UTF-8), as a text held in a column of that width.
 std::string cut_chars(const std::string& s, int n) {
@@ -51,7 +45,7 @@ TCampo& TCampos::add() {
 }
 
 std::string TCampos::Doy_Nombre(const std::string& FieldName) const {
-    const std::string wanted = upper(FieldName);
+    const std::string wanted = mayusculas_ascii(FieldName);
     std::string found;
     for (const auto& c : items_)
         if (c.Nombre == wanted) found = c.FieldName;
@@ -84,12 +78,12 @@ TField TImpClientDataset::Campo(int fila, const std::string& FieldName) const {
 bool TImpClientDataset::Cambio_Nombre_Campo(const std::string& CampoAnterior,
                                             const std::string& Campo_Actual) {
     if (!activa) return false;
-    const std::string before = upper(CampoAnterior);
+    const std::string before = mayusculas_ascii(CampoAnterior);
     bool any = false;
     for (int i = 0; i < campos.Count(); ++i) {
         TCampo& c = campos.get_item(i);
         if (c.Nombre == before) {
-            c.Nombre = upper(Campo_Actual);
+            c.Nombre = mayusculas_ascii(Campo_Actual);
             any = true;
         }
     }
@@ -116,18 +110,18 @@ std::unique_ptr<TImpClientDataset> TImpDataSet::CreateDataSet(const std::string&
     data->ConsData = Cons;
     if (!Cons) return data;
 
-    Cons->Close();
-    Cons->SQL().Clear();
-    Cons->SQL().Add("select * from " + Tabla);
-    if (!where.empty()) Cons->SQL().Add("where " + where);
-    if (!orden.empty()) Cons->SQL().Add("order by " + orden);
-    data->Query = recorto(Cons->SQL().Text());
+    std::vector<std::string> lines{"select * from " + Tabla};
+    if (!where.empty()) lines.push_back("where " + where);
+    if (!orden.empty()) lines.push_back("order by " + orden);
+    bool opened = true;
     try {
-        Cons->Open();
+        Cons->Abro(lines);
     } catch (const DatabaseError&) {
         Cons->Close();
-        return data;
+        opened = false;
     }
+    data->Query = recorto(Cons->SQL().Text());
+    if (!opened) return data;
     cargo_datos(*data);
     return data;
 }
@@ -140,7 +134,7 @@ void TImpDataSet::cargo_datos(TImpClientDataset& data) const {
         t.FieldDefs.clear();
         data.campos = TCampos();
         for (const auto& d : q.FieldDefs()) {
-            TFieldDef def{upper(d.Name), d.DataType, d.Size};
+            TFieldDef def{mayusculas_ascii(d.Name), d.DataType, d.Size};
             t.FieldDefs.push_back(def);
             TCampo& c = data.campos.add();
             c.Nombre = def.Name;
@@ -225,8 +219,9 @@ std::string TImpDataSet::doy_nombre(const std::string& codigo, TImpClientDataset
 }
 
 void TImpDataSet::ordeno_combo(ComboModel& Combo) {
-    std::stable_sort(Combo.items.begin(), Combo.items.end(),
-                     [](const ComboItem& a, const ComboItem& b) { return upper(a.text) < upper(b.text); });
+    std::stable_sort(Combo.items.begin(), Combo.items.end(), [](const ComboItem& a, const ComboItem& b) {
+        return mayusculas_ascii(a.text) < mayusculas_ascii(b.text);
+    });
     if (Combo.count() == 1) {
         Combo.itemIndex = 0;
         Combo.text = Combo.items[0].text;

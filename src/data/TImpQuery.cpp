@@ -7,14 +7,10 @@
 #include <mutex>
 
 #include "data/Odbc.h"
+#include "services/Utilidades.h"
 
 namespace kalma {
 namespace {
-
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool iequals(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -180,15 +176,31 @@ void TImpQuery::SetSQL(const std::vector<std::string>& lines) {
     sql_.OnChange = std::move(keep);
 }
 
+void TImpQuery::Abro(const std::vector<std::string>& lines) {
+    setLines(lines);
+    Open();
+}
+
+void TImpQuery::Ejecuto(const std::vector<std::string>& lines) {
+    setLines(lines);
+    ExecSQL();
+}
+
+void TImpQuery::setLines(const std::vector<std::string>& lines) {
+    Close();
+    sql_.Clear();
+    for (const auto& l : lines) sql_.Add(l);
+}
+
 std::string TImpQuery::substitutedText() const {
     std::vector<std::string> lines = sql_.Lines();
     for (const auto& p : params_) {
         const size_t eq = p.find('=');
-        const std::string name = ":" + upper(p.substr(0, eq));
+        const std::string name = ":" + mayusculas_ascii(p.substr(0, eq));
         const std::string value = eq == std::string::npos ? std::string() : p.substr(eq + 1);
         for (auto& line : lines) {
             std::string out;
-            const std::string u = upper(line);
+            const std::string u = mayusculas_ascii(line);
             size_t i = 0;
             while (i < line.size()) {
                 if (u.compare(i, name.size(), name) == 0) {
@@ -396,7 +408,7 @@ std::string TImpQuery::RecordCountStatement(const std::string& statementText) {
         else if (c != '\n')
             t += c;
     }
-    const std::string u = upper(t);
+    const std::string u = mayusculas_ascii(t);
     std::string expr = "*";
     const size_t distinct = u.find("DISTINCT");
     if (distinct != std::string::npos) {
@@ -416,7 +428,7 @@ std::string TImpQuery::RecordCountStatement(const std::string& statementText) {
         // PostgreSQL wants the derived table named; the others accept it.
         result += " AS kalma_cuenta";
     }
-    const size_t order = upper(result).find("ORDER");
+    const size_t order = mayusculas_ascii(result).find("ORDER");
     if (order != std::string::npos) result = result.substr(0, order);
     return result;
 }
@@ -427,7 +439,7 @@ std::string TImpQuery::ChangedTable(const std::string& statementText) {
     for (size_t p; (p = t.find("  ")) != std::string::npos;) t.erase(p, 1);
     const size_t b = t.find_first_not_of(' ');
     if (b == std::string::npos) return {};
-    t = upper(t.substr(b, t.find_last_not_of(' ') - b + 1));
+    t = mayusculas_ascii(t.substr(b, t.find_last_not_of(' ') - b + 1));
     std::vector<std::string> pieces;
     std::string cur;
     bool quoted = false;

@@ -66,6 +66,11 @@ class TImpQuery {
 
     TStrings& SQL() { return sql_; }
     void SetSQL(const std::vector<std::string>& lines);
+    // Closes the query, sets `lines` as its statement and opens it; unlike SetSQL, the same lines are run
+    // again.
+    void Abro(const std::vector<std::string>& lines);
+    // Closes the query, sets `lines` as its statement and executes it (ExecSQL).
+    void Ejecuto(const std::vector<std::string>& lines);
 
     bool Active() const { return active_; }
     void SetActive(bool on);
@@ -133,6 +138,7 @@ class TImpQuery {
   private:
     bool hasLayer() const { return Tipo == BDAdo || Tipo == BDSqlConn || Tipo == BDFireDac; }
     odbc::Statement& statement();
+    void setLines(const std::vector<std::string>& lines);
     void execRaw(const std::string& sql);
     bool tryExecRaw(const std::string& sql);
     // Runs the lines through ExecSQL; a database error answers false.

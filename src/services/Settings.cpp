@@ -22,12 +22,6 @@ Program& program() {
     return p;
 }
 
-std::string upperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 // `fileName` without folder (either slash) and without extension; the program's name when empty.
 std::string baseName(const std::string& fileName) {
     if (fileName.empty()) return doy_nombre_programa();
@@ -67,18 +61,18 @@ bool readIniFile(const std::string& path, const std::string& section, const std:
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::string header = "[";
-    header += upperAscii(section);
+    header += mayusculas_ascii(section);
     header += "]";
-    const std::string wanted = upperAscii(key);
+    const std::string wanted = mayusculas_ascii(key);
     bool inSection = false;
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!inSection) {
-            inSection = upperAscii(line) == header;
+            inSection = mayusculas_ascii(line) == header;
             continue;
         }
-        if (upperAscii(doy_pieza(line, 1, '=', true)) != wanted) continue;
+        if (mayusculas_ascii(doy_pieza(line, 1, '=', true)) != wanted) continue;
         // The value starts after the first "=" outside quotes; blanks between "=" and the value go.
         bool quoted = false;
         size_t eq = std::string::npos;

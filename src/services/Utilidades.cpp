@@ -50,6 +50,12 @@ void cutChars(std::string& s, int max) {
 
 }  // namespace
 
+std::string mayusculas_ascii(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
 std::string recorto(const std::string& text) {
     size_t b = 0, e = text.size();
     while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;

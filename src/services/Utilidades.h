@@ -17,6 +17,10 @@ namespace kalma {
 void doy_pieza(const std::string& text, int n, char separator, std::string& result, bool trim);
 std::string doy_pieza(const std::string& text, int n, char separator, bool trim = true);
 
+// `text` with a..z written as A..Z and every other byte as it is, whatever the user's locale: for names,
+// keywords and keys, never for what the user reads.
+std::string mayusculas_ascii(std::string text);
+
 // Trim as the library always did: every character up to the blank (controls included) at both ends.
 std::string recorto(const std::string& text);
 

@@ -127,6 +127,23 @@ TEST_P(QueryKinds, SameTextKeepsTheRowsOpenAndNewTextClosesThem) {
     EXPECT_FALSE(q.Active());
 }
 
+TEST_P(QueryKinds, AbroAndEjecutoRunTheSameLinesAgain) {
+    TImpQuery q(db.get());
+    const std::vector<std::string> count{"select count(*) as n from MONEDAS", "where nota = 'z'"};
+    const std::vector<std::string> mark{"update MONEDAS set nota = 'z'", "where nota is null"};
+    q.Abro(count);
+    EXPECT_EQ(q.FieldByName("n").AsInteger(), 0);
+    q.Ejecuto(mark);
+    EXPECT_FALSE(q.Active());
+    q.Abro(count);  // the same lines as the rows last read: run again, not kept
+    EXPECT_EQ(q.FieldByName("n").AsInteger(), 1);
+    t->exec("update MONEDAS set nota = null where codigo = 1");
+    q.Ejecuto(mark);
+    q.Abro(count);
+    EXPECT_EQ(q.FieldByName("n").AsInteger(), 2);
+    EXPECT_EQ(q.SQL().Lines(), count);
+}
+
 TEST_P(QueryKinds, CopiesRowsIntoAMemoryTableFromTheFirst) {
     TImpQuery q(db.get());
     q.SQL().Add("select codigo, nombre from MONEDAS order by codigo");

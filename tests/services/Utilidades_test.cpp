@@ -95,6 +95,19 @@ TEST(Fechas, NoDependenDelLocale) {
     std::setlocale(LC_ALL, saved.c_str());
 }
 
+TEST(Textos, MayusculasSoloAscii) {
+    // Other bytes stay as they are, whatever the locale: UTF-8 sequences are never cut or changed.
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = old ? old : "C";
+    for (const char* locale : {"C", "tr_TR.ISO-8859-9", "es_UY.UTF-8"}) {
+        std::setlocale(LC_ALL, locale);
+        EXPECT_EQ(mayusculas_ascii("dbCourier_1"), "DBCOURIER_1") << locale;
+        EXPECT_EQ(mayusculas_ascii("ñandú istanbul \xe9"), "ñANDú ISTANBUL \xe9") << locale;
+        EXPECT_EQ(mayusculas_ascii(std::string("a\0b", 3)), std::string("A\0B", 3)) << locale;
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
 class Recorder : public MensajeError {
   public:
     std::vector<std::string> shown;

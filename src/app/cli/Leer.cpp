@@ -1,5 +1,6 @@
 // kalma leer: reads a courier manifest workbook into guides, as the window's open button does, and prints
-// them (the list's six columns and the shipment type, or JSON). Writes nothing to the database.
+// them (the list's six columns and the shipment type, or JSON). Stores no manifest and no guide; connecting
+// brings the catalog tables up to date, as every start of the program does.
 #include <QCommandLineParser>
 #include <cstdio>
 #include <future>
@@ -13,7 +14,7 @@
 #include "app/core/Compartidos.h"
 #include "app/core/Guias.h"
 #include "app/core/LeoPlanilla.h"
-#include "data/Odbc.h"
+#include "data/DBConn.h"
 #include "services/Errors.h"
 #include "services/Models.h"
 #include "workbook/Workbook.h"
@@ -69,7 +70,7 @@ int leer(const QStringList& args) {
 
     // The workbook is opened while the database connects: neither needs the other. The connection's
     // process-wide set-up (its character set) is done before the second thread starts.
-    odbc::environment();
+    DBConn::PrepareProcess();
     auto abierta = std::async(std::launch::async,
                               [archivo = archivos[0].toStdString()] { return Workbook::open(archivo); });
     DBConn db;

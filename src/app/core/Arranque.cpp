@@ -1,7 +1,5 @@
 #include "app/core/Arranque.h"
 
-#include <cctype>
-
 #include "data/DBSettings.h"
 #include "services/Utilidades.h"
 
@@ -11,8 +9,7 @@ std::string alias_de_argumentos(const std::vector<std::string>& args) {
     std::string alias = kAliasPorDefecto;
     for (const auto& arg : args) {
         if (arg.empty()) break;
-        std::string up = arg;
-        for (auto& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string up = mayusculas_ascii(arg);
         if (doy_pieza(up, 1, '=', true) == "/ALIAS") alias = doy_pieza(up, 2, '=', true);
     }
     return alias;

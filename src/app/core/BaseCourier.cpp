@@ -1,21 +1,16 @@
 #include "app/core/BaseCourier.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "app/core/EsquemaSql.h"
 #include "data/DatabaseError.h"
 #include "data/TImpQuery.h"
 #include "data/Transaction.h"
+#include "services/Utilidades.h"
 
 namespace kalma {
 namespace {
-
-std::string mayusculas(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 struct Esquema {
     std::vector<TablaSql> tablas;
@@ -45,7 +40,7 @@ Esquema leo_esquema() {
         for (const auto& s : sentencias_sql(a.texto)) {
             FilaSql f;
             if (!leo_fila(s, f)) throw DatabaseError("Fila de datos no reconocida en " + nombre + ": " + s);
-            auto& d = e.datos[mayusculas(f.tabla)];
+            auto& d = e.datos[mayusculas_ascii(f.tabla)];
             d.clave = clave_de_datos(a.texto);
             d.filas.push_back(std::move(f));
         }
@@ -61,11 +56,11 @@ class Aprovisionador {
         const Esquema e = leo_esquema();
         if (motor_ == "MYSQL") reviso_mysql();
         for (const auto& t : e.tablas) {
-            const auto datos = e.datos.find(mayusculas(t.nombre));
+            const auto datos = e.datos.find(mayusculas_ascii(t.nombre));
             const Esquema::Datos* d = datos == e.datos.end() ? nullptr : &datos->second;
             std::vector<const IndiceSql*> indices;
             for (const auto& i : e.indices)
-                if (mayusculas(i.tabla) == mayusculas(t.nombre)) indices.push_back(&i);
+                if (mayusculas_ascii(i.tabla) == mayusculas_ascii(t.nombre)) indices.push_back(&i);
             std::vector<std::string> columnas;
             if (columnas_de(t.nombre, columnas))
                 completo(t, indices, d, columnas);
@@ -76,34 +71,21 @@ class Aprovisionador {
     }
 
   private:
-    void ejecuto(const std::string& sql) {
-        q_.Close();
-        q_.SQL().Clear();
-        q_.SQL().Add(sql);
-        q_.ExecSQL();
-    }
-
     // The columns of a table (upper case), or false when the database has no such table.
     bool columnas_de(const std::string& tabla, std::vector<std::string>& columnas) {
-        q_.Close();
-        q_.SQL().Clear();
-        q_.SQL().Add("select * from " + tabla + " where 1=0");
         try {
-            q_.Open();
+            q_.Abro({"select * from " + tabla + " where 1=0"});
         } catch (const DatabaseError&) {
             q_.Close();
             return false;
         }
-        for (const auto& f : q_.FieldDefs()) columnas.push_back(mayusculas(f.Name));
+        for (const auto& f : q_.FieldDefs()) columnas.push_back(mayusculas_ascii(f.Name));
         q_.Close();
         return true;
     }
 
     std::string primera_celda(const std::string& sql) {
-        q_.Close();
-        q_.SQL().Clear();
-        q_.SQL().Add(sql);
-        q_.Open();
+        q_.Abro({sql});
         std::string v = q_.Eof()                 ? std::string()
                         : q_.FieldDefs().empty() ? std::string()
                                                  : q_.FieldByName(q_.FieldDefs()[0].Name).AsString();
@@ -114,7 +96,7 @@ class Aprovisionador {
     // Whether an index of that name exists; engines without a catalog query answer false and the
     // creation is tried.
     bool existe_indice(const IndiceSql& i) {
-        const std::string nombre = q_.StrQuoted(mayusculas(i.nombre));
+        const std::string nombre = q_.StrQuoted(mayusculas_ascii(i.nombre));
         std::string sql;
         if (motor_ == "SQLITE")
             sql = "select name from sqlite_master where type='index' and upper(name)=" + nombre;
@@ -125,7 +107,7 @@ class Aprovisionador {
             sql =
                 "select index_name from information_schema.statistics where table_schema=database()"
                 " and upper(table_name)=" +
-                q_.StrQuoted(mayusculas(i.tabla)) + " and upper(index_name)=" + nombre;
+                q_.StrQuoted(mayusculas_ascii(i.tabla)) + " and upper(index_name)=" + nombre;
         else
             return false;
         return !primera_celda(sql).empty();
@@ -133,12 +115,12 @@ class Aprovisionador {
 
     void creo(const TablaSql& t, const std::vector<const IndiceSql*>& indices, const Esquema::Datos* d) {
         Transaction tr(db_);
-        ejecuto(adapto_a_motor(t.sentencia, motor_));
-        for (const auto* i : indices) ejecuto(i->sentencia);
+        q_.Ejecuto({adapto_a_motor(t.sentencia, motor_)});
+        for (const auto* i : indices) q_.Ejecuto({i->sentencia});
         int filas = 0;
         if (d)
             for (const auto& f : d->filas) {
-                ejecuto(f.sentencia);
+                q_.Ejecuto({f.sentencia});
                 ++filas;
             }
         tr.commit();
@@ -151,8 +133,8 @@ class Aprovisionador {
                   const std::vector<std::string>& tiene) {
         std::vector<std::string> agregadas;
         for (const auto& c : t.columnas) {
-            if (std::find(tiene.begin(), tiene.end(), mayusculas(c.nombre)) != tiene.end()) continue;
-            ejecuto("ALTER TABLE " + t.nombre + " ADD " + c.nombre + " " + tipo_para_agregar(c.tipo));
+            if (std::find(tiene.begin(), tiene.end(), mayusculas_ascii(c.nombre)) != tiene.end()) continue;
+            q_.Ejecuto({"ALTER TABLE " + t.nombre + " ADD " + c.nombre + " " + tipo_para_agregar(c.tipo)});
             agregadas.push_back(c.nombre);
             informe_.columnasAgregadas.push_back(t.nombre + "." + c.nombre);
         }
@@ -160,7 +142,7 @@ class Aprovisionador {
         for (const auto* i : indices) {
             if (existe_indice(*i)) continue;
             try {
-                ejecuto(i->sentencia);
+                q_.Ejecuto({i->sentencia});
                 informe_.indicesCreados.push_back(i->nombre);
             } catch (const DatabaseError& e) {
                 // Rows already there (say two with one key) can refuse an index; the data stays as it is.
@@ -178,23 +160,25 @@ class Aprovisionador {
         if (d.clave.empty()) return;
         for (const auto& k : d.clave)
             for (const auto& a : agregadas)
-                if (mayusculas(k) == mayusculas(a)) return;
+                if (mayusculas_ascii(k) == mayusculas_ascii(a)) return;
         Transaction tr(db_);
         for (const auto& f : d.filas) {
             std::string set, where;
             for (size_t n = 0; n < f.columnas.size(); ++n) {
-                const std::string col = mayusculas(f.columnas[n]);
-                const bool esNueva = std::any_of(agregadas.begin(), agregadas.end(),
-                                                 [&](const std::string& a) { return mayusculas(a) == col; });
-                const bool esClave = std::any_of(d.clave.begin(), d.clave.end(),
-                                                 [&](const std::string& k) { return mayusculas(k) == col; });
+                const std::string col = mayusculas_ascii(f.columnas[n]);
+                const bool esNueva =
+                    std::any_of(agregadas.begin(), agregadas.end(),
+                                [&](const std::string& a) { return mayusculas_ascii(a) == col; });
+                const bool esClave = std::any_of(d.clave.begin(), d.clave.end(), [&](const std::string& k) {
+                    return mayusculas_ascii(k) == col;
+                });
                 if (esNueva) set += (set.empty() ? "" : ",") + f.columnas[n] + "=" + f.valores[n];
                 if (esClave)
                     where += (where.empty() ? " where " : " and ") + f.columnas[n] + "=" + f.valores[n];
             }
             if (set.empty() || where.empty()) continue;
             if (primera_celda("select count(*) from " + t.nombre + where) == "0") continue;
-            ejecuto("update " + t.nombre + " set " + set + where);
+            q_.Ejecuto({"update " + t.nombre + " set " + set + where});
             ++informe_.filasCompletadas;
         }
         tr.commit();
@@ -202,7 +186,7 @@ class Aprovisionador {
 
     // A column added to a table that has rows cannot be NOT NULL or a key.
     static std::string tipo_para_agregar(const std::string& tipo) {
-        const std::string up = mayusculas(tipo);
+        const std::string up = mayusculas_ascii(tipo);
         size_t corte = std::min(up.find(" NOT NULL"), up.find(" PRIMARY KEY"));
         return corte == std::string::npos ? tipo : tipo.substr(0, corte);
     }
@@ -237,7 +221,7 @@ std::string adapto_a_motor(const std::string& sentencia, const std::string& moto
     std::string s = "CREATE TABLE " + t.nombre + " (";
     for (size_t i = 0; i < t.columnas.size(); ++i) {
         std::string tipo = t.columnas[i].tipo;
-        if (mayusculas(tipo.substr(0, 9)) == "TIMESTAMP") tipo = "datetime" + tipo.substr(9);
+        if (mayusculas_ascii(tipo.substr(0, 9)) == "TIMESTAMP") tipo = "datetime" + tipo.substr(9);
         s += (i ? ", " : "") + t.columnas[i].nombre + " " + tipo;
     }
     return s + ") DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_nopad_bin";

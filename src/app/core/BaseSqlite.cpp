@@ -85,8 +85,7 @@ bool abro_sqlite(DBConn& db, const std::string& alias, const std::string& archiv
     // The data source may not exist yet (it is registered after the database is made).
     db.TipoMotor = "SQLITE";
     TImpQuery q(&db, true);
-    q.SQL().Add("PRAGMA journal_mode=WAL");
-    q.Open();
+    q.Abro({"PRAGMA journal_mode=WAL"});
     q.Close();
     return true;
 }

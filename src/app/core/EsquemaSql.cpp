@@ -2,19 +2,16 @@
 
 #include <cctype>
 
+#include "services/Utilidades.h"
+
 namespace kalma {
 namespace {
 
-std::string recorto(const std::string& s) {
+std::string quito_espacios(const std::string& s) {
     size_t a = 0, b = s.size();
     while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
     while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
     return s.substr(a, b - a);
-}
-
-std::string mayusculas(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // A small scanner over one statement: words, parenthesised lists and literals.
@@ -30,7 +27,7 @@ class Lector {
         while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '_')) ++i_;
         return s_.substr(a, i_ - a);
     }
-    bool espero(const std::string& p) { return mayusculas(palabra()) == p; }
+    bool espero(const std::string& p) { return mayusculas_ascii(palabra()) == p; }
     bool caracter(char c) {
         blancos();
         if (i_ < s_.size() && s_[i_] == c) {
@@ -58,12 +55,12 @@ class Lector {
                 ++nivel;
             } else if (c == ')' && nivel == 0) {
                 ++i_;
-                items.push_back(recorto(actual));
+                items.push_back(quito_espacios(actual));
                 return true;
             } else if (c == ')') {
                 --nivel;
             } else if (c == ',' && nivel == 0) {
-                items.push_back(recorto(actual));
+                items.push_back(quito_espacios(actual));
                 actual.clear();
                 continue;
             }
@@ -102,14 +99,14 @@ std::vector<std::string> sentencias_sql(const std::string& texto) {
         }
         if (c == '\'') comilla = !comilla;
         if (!comilla && c == ';') {
-            std::string s = recorto(actual);
+            std::string s = quito_espacios(actual);
             if (!s.empty()) salida.push_back(s);
             actual.clear();
             continue;
         }
         actual += c;
     }
-    std::string s = recorto(actual);
+    std::string s = quito_espacios(actual);
     if (!s.empty()) salida.push_back(s);
     return salida;
 }
@@ -125,7 +122,7 @@ std::vector<std::string> clave_de_datos(const std::string& texto) {
     std::string actual;
     for (char c : linea + ",") {
         if (c == ',') {
-            if (!recorto(actual).empty()) clave.push_back(recorto(actual));
+            if (!quito_espacios(actual).empty()) clave.push_back(quito_espacios(actual));
             actual.clear();
         } else {
             actual += c;
@@ -144,7 +141,7 @@ bool leo_tabla(const std::string& sentencia, TablaSql& tabla) {
     for (const auto& item : items) {
         size_t corte = 0;
         while (corte < item.size() && !std::isspace(static_cast<unsigned char>(item[corte]))) ++corte;
-        tabla.columnas.push_back({item.substr(0, corte), recorto(item.substr(corte))});
+        tabla.columnas.push_back({item.substr(0, corte), quito_espacios(item.substr(corte))});
     }
     tabla.sentencia = sentencia;
     return true;
@@ -153,8 +150,8 @@ bool leo_tabla(const std::string& sentencia, TablaSql& tabla) {
 bool leo_indice(const std::string& sentencia, IndiceSql& indice) {
     Lector l(sentencia);
     if (!l.espero("CREATE")) return false;
-    std::string p = mayusculas(l.palabra());
-    if (p == "UNIQUE") p = mayusculas(l.palabra());
+    std::string p = mayusculas_ascii(l.palabra());
+    if (p == "UNIQUE") p = mayusculas_ascii(l.palabra());
     if (p != "INDEX") return false;
     indice = IndiceSql{};
     indice.nombre = l.palabra();

@@ -2,7 +2,6 @@
 // stored whole or not at all, so a failure never leaves a bill without the lines it had.
 #include <charconv>
 #include <cstdio>
-#include <initializer_list>
 
 #include "app/core/EnTransaccion.h"
 #include "app/core/Guias.h"
@@ -11,13 +10,6 @@
 
 namespace kalma {
 namespace {
-
-void ejecuto(TImpQuery& q, std::initializer_list<std::string> lineas) {
-    q.Close();
-    q.SQL().Clear();
-    for (const auto& l : lineas) q.SQL().Add(l);
-    q.ExecSQL();
-}
 
 // Weight, pieces and value: exactly three decimals with "." whatever the locale; large numbers in full.
 std::string tres_decimales(double v) {
@@ -43,20 +35,20 @@ DBConn& base_de(TImpQuery& q) {
 void TMercaderias::Salvo(TImpQuery& cons, int id) const {
     const std::string idcono = std::to_string(id);
     en_transaccion(base_de(cons), [&] {
-        ejecuto(cons, {"delete from conoc_mercaderias", "where idcono=" + idcono});
+        cons.Ejecuto({"delete from conoc_mercaderias", "where idcono=" + idcono});
         int p = 0;
         for (const TMercaderia& m : *this) {
             const std::string orden = std::to_string(++p);
-            ejecuto(cons,
-                    {"insert into conoc_mercaderias (idcono,orden) values (", idcono + ",", orden + ")"});
-            ejecuto(cons,
-                    {"update conoc_mercaderias set", "descripcion=" + cons.StrQuoted(m.descripcion) + ",",
-                     "estado=9,", "numerado=0,", "moneda=" + std::to_string(m.moneda) + ",",
-                     "uc=" + std::to_string(m.UnidadComercial) + ",",
-                     "valor=" + TImpQuery::FloatToStr(m.valor) + ",",
-                     "cantidad=" + TImpQuery::FloatToStr(m.cantidad) + ",",
-                     "idmercaderia=" + cons.StrQuoted(identificador(m.idMercaderia)),
-                     "where idcono=" + idcono, "and orden=" + orden});
+            cons.Ejecuto(
+                {"insert into conoc_mercaderias (idcono,orden) values (", idcono + ",", orden + ")"});
+            cons.Ejecuto({"update conoc_mercaderias set",
+                          "descripcion=" + cons.StrQuoted(m.descripcion) + ",", "estado=9,", "numerado=0,",
+                          "moneda=" + std::to_string(m.moneda) + ",",
+                          "uc=" + std::to_string(m.UnidadComercial) + ",",
+                          "valor=" + TImpQuery::FloatToStr(m.valor) + ",",
+                          "cantidad=" + TImpQuery::FloatToStr(m.cantidad) + ",",
+                          "idmercaderia=" + cons.StrQuoted(identificador(m.idMercaderia)),
+                          "where idcono=" + idcono, "and orden=" + orden});
         }
     });
 }
@@ -64,15 +56,15 @@ void TMercaderias::Salvo(TImpQuery& cons, int id) const {
 void TPagos::Salvo(TImpQuery& cons, int id) const {
     const std::string idcono = std::to_string(id);
     en_transaccion(base_de(cons), [&] {
-        ejecuto(cons, {"delete from conoc_pagos", "where idcono=" + idcono});
+        cons.Ejecuto({"delete from conoc_pagos", "where idcono=" + idcono});
         int p = 0;
         for (const TPago& pago : *this) {
             const std::string orden = std::to_string(++p);
-            ejecuto(cons, {"insert into conoc_pagos (idcono,orden) values (", idcono + ",", orden + ")"});
-            ejecuto(cons, {"update conoc_pagos set", "formapago=" + cons.StrQuoted(pago.FormaPago) + ",",
-                           "estado=9,", "numerado=0,", "emisor=" + cons.StrQuoted(pago.Emisor) + ",",
-                           "tarjeta=" + cons.StrQuoted(pago.Tarjeta), "where idcono=" + idcono,
-                           "and orden=" + orden});
+            cons.Ejecuto({"insert into conoc_pagos (idcono,orden) values (", idcono + ",", orden + ")"});
+            cons.Ejecuto({"update conoc_pagos set", "formapago=" + cons.StrQuoted(pago.FormaPago) + ",",
+                          "estado=9,", "numerado=0,", "emisor=" + cons.StrQuoted(pago.Emisor) + ",",
+                          "tarjeta=" + cons.StrQuoted(pago.Tarjeta), "where idcono=" + idcono,
+                          "and orden=" + orden});
         }
     });
 }
@@ -84,43 +76,39 @@ void TGuia::Salvo(int idManif, const std::string& Master, TImpQuery& Cons) {
     try {
         en_transaccion(base_de(Cons), [&] {
             if (id == 0) {
-                Cons.Close();
-                Cons.SQL().Clear();
-                Cons.SQL().Add("select id from conocimientos");
-                Cons.SQL().Add("where manifiesto=" + std::to_string(idManif));
-                Cons.SQL().Add("and numero=" + Cons.StrQuoted(Conocimiento));
-                Cons.Open();
+                Cons.Abro({"select id from conocimientos", "where manifiesto=" + std::to_string(idManif),
+                           "and numero=" + Cons.StrQuoted(Conocimiento)});
                 id = Cons.Eof() ? 0 : Cons.FieldByName("id").AsInteger();
                 Cons.Close();
                 if (id == 0) id = Cons.ProximoCodigo("conocimientos", 0, "id");
             }
-            ejecuto(Cons, {"update conocimientos set ",
-                           "numero=" + Cons.StrQuoted(Conocimiento) + ",",
-                           "nombrecons=" + Cons.StrQuoted(ConsignatarioNombre) + ",",
-                           "direccionconsig=" + Cons.StrQuoted(ConsignatarioDireccion) + ",",
-                           "telefonocons=" + Cons.StrQuoted(ConsignatarioTelefono) + ",",
-                           "descripcion=" + Cons.StrQuoted(Mercaderias) + ",",
-                           "pais=" + std::to_string(Pais) + ",",
-                           "embarque=" + Cons.StrQuoted(Embarque) + ",",
-                           "descarga=" + Cons.StrQuoted(Descarga) + ",",
-                           "master=" + Cons.StrQuoted(Master) + ",",
-                           "tipo_registro=" + Cons.StrQuoted("A") + ",",
-                           "nombreremitente=" + Cons.StrQuoted(RemitenteNombre) + ",",
-                           "dirremitente=" + Cons.StrQuoted(RemitenteDireccion) + ",",
-                           "telremitente=" + Cons.StrQuoted(RemitenteTelefono) + ",",
-                           "opera=0,",
-                           "pesobruto=" + tres_decimales(PesoBruto) + ",",
-                           "tipobulto=" + Cons.StrQuoted(TipoBulto) + ",",
-                           "bultos=" + tres_decimales(Bultos) + ",",
-                           "valorfob=" + tres_decimales(Valor) + ",",
-                           "monedafob=" + std::to_string(moneda) + ",",
-                           "tipoenvio=" + std::to_string(TipoEnvio) + ",",
-                           "estado=9,",
-                           "CodDocCons=" + std::to_string(CodDocCons) + ",",
-                           "NumeroCons=" + Cons.StrQuoted(NumeroCons) + ",",
-                           "FechaNacimientoCons=" + Cons.StrQuoted(FechaNacimientoCons) + ",",
-                           "manifiesto=" + std::to_string(idManif),
-                           "where id=" + std::to_string(id)});
+            Cons.Ejecuto({"update conocimientos set ",
+                          "numero=" + Cons.StrQuoted(Conocimiento) + ",",
+                          "nombrecons=" + Cons.StrQuoted(ConsignatarioNombre) + ",",
+                          "direccionconsig=" + Cons.StrQuoted(ConsignatarioDireccion) + ",",
+                          "telefonocons=" + Cons.StrQuoted(ConsignatarioTelefono) + ",",
+                          "descripcion=" + Cons.StrQuoted(Mercaderias) + ",",
+                          "pais=" + std::to_string(Pais) + ",",
+                          "embarque=" + Cons.StrQuoted(Embarque) + ",",
+                          "descarga=" + Cons.StrQuoted(Descarga) + ",",
+                          "master=" + Cons.StrQuoted(Master) + ",",
+                          "tipo_registro=" + Cons.StrQuoted("A") + ",",
+                          "nombreremitente=" + Cons.StrQuoted(RemitenteNombre) + ",",
+                          "dirremitente=" + Cons.StrQuoted(RemitenteDireccion) + ",",
+                          "telremitente=" + Cons.StrQuoted(RemitenteTelefono) + ",",
+                          "opera=0,",
+                          "pesobruto=" + tres_decimales(PesoBruto) + ",",
+                          "tipobulto=" + Cons.StrQuoted(TipoBulto) + ",",
+                          "bultos=" + tres_decimales(Bultos) + ",",
+                          "valorfob=" + tres_decimales(Valor) + ",",
+                          "monedafob=" + std::to_string(moneda) + ",",
+                          "tipoenvio=" + std::to_string(TipoEnvio) + ",",
+                          "estado=9,",
+                          "CodDocCons=" + std::to_string(CodDocCons) + ",",
+                          "NumeroCons=" + Cons.StrQuoted(NumeroCons) + ",",
+                          "FechaNacimientoCons=" + Cons.StrQuoted(FechaNacimientoCons) + ",",
+                          "manifiesto=" + std::to_string(idManif),
+                          "where id=" + std::to_string(id)});
             ListaMercaderias.Salvo(Cons, id);
             ListaPagos.Salvo(Cons, id);
         });

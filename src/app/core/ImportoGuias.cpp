@@ -30,30 +30,19 @@ int salvo_manifiesto(TImpQuery& Cons, const CamposManifiesto& c) {
     const std::string recinto = Cons.StrQuoted(kRecinto);
     int id = 0;
     en_transaccion(*Cons.Database, [&] {
-        Cons.Close();
-        Cons.SQL().Clear();
-        Cons.SQL().Add("select id from manifiestos");
-        Cons.SQL().Add("where tipo_transporte=" + std::to_string(kTransporte));
-        Cons.SQL().Add("and tipo_manif=" + tipo);
-        Cons.SQL().Add("and numero_manif=" + num);
-        Cons.SQL().Add("and recinto=" + recinto);
-        Cons.SQL().Add("and fecha=" + d);
-        Cons.Open();
+        Cons.Abro({"select id from manifiestos", "where tipo_transporte=" + std::to_string(kTransporte),
+                   "and tipo_manif=" + tipo, "and numero_manif=" + num, "and recinto=" + recinto,
+                   "and fecha=" + d});
         id = Cons.Eof() ? 0 : Cons.FieldByName("id").AsInteger();
         Cons.Close();
         if (id != 0) return;
         id = Cons.ProximoCodigo("manifiestos", 0, "id");
-        Cons.Close();
-        Cons.SQL().Clear();
-        for (const std::string& l :
-             {std::string("update manifiestos set"), "tipo_transporte=" + std::to_string(kTransporte) + ",",
-              "tipo_manif=" + tipo + ",", std::string("estado=2,"), "numero_manif=" + num + ",",
-              "recinto=" + recinto + ",", "transportista=" + Cons.StrQuoted(c.transportista) + ",",
-              "partida=" + Cons.StrQuoted(c.partida) + ",", "destino=" + Cons.StrQuoted(c.destino) + ",",
-              "operacion=" + Cons.StrQuoted("A") + ",", std::string("numerado=0,"),
-              std::string("archivado=0,"), "fecha=" + d, "where id=" + std::to_string(id)})
-            Cons.SQL().Add(l);
-        Cons.ExecSQL();
+        Cons.Ejecuto({"update manifiestos set", "tipo_transporte=" + std::to_string(kTransporte) + ",",
+                      "tipo_manif=" + tipo + ",", "estado=2,", "numero_manif=" + num + ",",
+                      "recinto=" + recinto + ",", "transportista=" + Cons.StrQuoted(c.transportista) + ",",
+                      "partida=" + Cons.StrQuoted(c.partida) + ",",
+                      "destino=" + Cons.StrQuoted(c.destino) + ",", "operacion=" + Cons.StrQuoted("A") + ",",
+                      "numerado=0,", "archivado=0,", "fecha=" + d, "where id=" + std::to_string(id)});
     });
     return id;
 }

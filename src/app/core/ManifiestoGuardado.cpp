@@ -7,18 +7,11 @@
 namespace kalma {
 namespace {
 
-void abro(TImpQuery& q, std::initializer_list<std::string> lineas) {
-    q.Close();
-    q.SQL().Clear();
-    for (const auto& l : lineas) q.SQL().Add(l);
-    q.Open();
-}
-
 // Shipment type names by code. A database without the catalog shows codes only.
 std::map<int, std::string> tipos_envio(TImpQuery& q) {
     std::map<int, std::string> out;
     try {
-        abro(q, {"select codigo, texto from TIPO_ENVIOS"});
+        q.Abro({"select codigo, texto from TIPO_ENVIOS"});
         for (; !q.Eof(); q.Next())
             out[q.FieldByName("codigo").AsInteger()] = q.FieldByName("texto").AsString();
     } catch (const DatabaseError&) {
@@ -31,14 +24,12 @@ std::map<int, std::string> tipos_envio(TImpQuery& q) {
 
 std::vector<int> doy_ids_manifiesto(TImpQuery& q, const std::string& numero, const std::string& fecha,
                                     std::optional<int> tipo) {
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add("select id from manifiestos");
-    q.SQL().Add("where numero_manif=" + q.StrQuoted(numero));
-    if (!fecha.empty()) q.SQL().Add("and fecha=" + q.StrQuoted(fecha));
-    if (tipo) q.SQL().Add("and tipo_manif=" + std::to_string(*tipo));
-    q.SQL().Add("order by id");
-    q.Open();
+    std::vector<std::string> lineas{"select id from manifiestos",
+                                    "where numero_manif=" + q.StrQuoted(numero)};
+    if (!fecha.empty()) lineas.push_back("and fecha=" + q.StrQuoted(fecha));
+    if (tipo) lineas.push_back("and tipo_manif=" + std::to_string(*tipo));
+    lineas.push_back("order by id");
+    q.Abro(lineas);
     std::vector<int> ids;
     for (; !q.Eof(); q.Next()) ids.push_back(q.FieldByName("id").AsInteger());
     q.Close();
@@ -47,8 +38,8 @@ std::vector<int> doy_ids_manifiesto(TImpQuery& q, const std::string& numero, con
 
 std::optional<ManifiestoGuardado> cargo_manifiesto_guardado(TImpQuery& q, int idManif) {
     const std::string id = std::to_string(idManif);
-    abro(q, {"select id, tipo_manif, numero_manif, fecha, transportista, partida, destino from manifiestos",
-             "where id=" + id});
+    q.Abro({"select id, tipo_manif, numero_manif, fecha, transportista, partida, destino from manifiestos",
+            "where id=" + id});
     if (q.Eof()) {
         q.Close();
         return std::nullopt;
@@ -61,8 +52,8 @@ std::optional<ManifiestoGuardado> cargo_manifiesto_guardado(TImpQuery& q, int id
     m.transportista = q.FieldByName("transportista").AsString();
     m.partida = q.FieldByName("partida").AsString();
     m.destino = q.FieldByName("destino").AsString();
-    abro(q, {"select id, numero, nombrecons, pesobruto, valorfob, tipoenvio from conocimientos",
-             "where manifiesto=" + id, "order by id"});
+    q.Abro({"select id, numero, nombrecons, pesobruto, valorfob, tipoenvio from conocimientos",
+            "where manifiesto=" + id, "order by id"});
     for (; !q.Eof(); q.Next())
         m.conocimientos.push_back({q.FieldByName("id").AsInteger(),
                                    q.FieldByName("numero").AsString(),

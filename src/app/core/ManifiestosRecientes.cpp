@@ -7,25 +7,15 @@ namespace kalma {
 
 void cargo_manifiestos(TImpQuery& Cons, ComboModel& combo, TDateTime hoy) {
     const std::string d = FormatDateTime("yyyyMMdd", hoy - 30);
-    Cons.Close();
-    Cons.SQL().Clear();
-    Cons.SQL().Add("select numero_manif from manifiestos");
-    Cons.SQL().Add("where fecha>" + Cons.StrQuoted(d));
-    Cons.SQL().Add("group by numero_manif");
-    Cons.SQL().Add("order by numero_manif");
-    Cons.Open();
+    Cons.Abro({"select numero_manif from manifiestos", "where fecha>" + Cons.StrQuoted(d),
+               "group by numero_manif", "order by numero_manif"});
     for (; !Cons.Eof(); Cons.Next()) combo.add(Cons.FieldByName("numero_manif").AsString());
     Cons.Close();
 }
 
 std::optional<DatosManifiesto> doy_ultimo_manifiesto(TImpQuery& Cons, const std::string& numero) {
-    Cons.Close();
-    Cons.SQL().Clear();
-    Cons.SQL().Add("select * from manifiestos");
-    Cons.SQL().Add("where numero_manif=" + Cons.StrQuoted(numero));
-    Cons.SQL().Add("and transportista>" + Cons.StrQuoted("0"));
-    Cons.SQL().Add("order by id desc");
-    Cons.Open();
+    Cons.Abro({"select * from manifiestos", "where numero_manif=" + Cons.StrQuoted(numero),
+               "and transportista>" + Cons.StrQuoted("0"), "order by id desc"});
     std::optional<DatosManifiesto> r;
     if (!Cons.Eof())
         r = DatosManifiesto{Cons.FieldByName("transportista").AsString(),
