@@ -1,6 +1,7 @@
-# Sourced by ./test: starts a throwaway PostgreSQL server on loopback and writes an isolated ODBC
-# configuration (ODBCINI / ODBCSYSINI in a temporary folder), so the user's own data sources are never
-# touched. kalma_stop_servers stops the server by its process id; ./test calls it on every exit path.
+# Sourced by ./test: starts a throwaway PostgreSQL server and a throwaway MariaDB server on loopback and
+# writes an isolated ODBC configuration (ODBCINI / ODBCSYSINI in a temporary folder), so the user's own
+# data sources are never touched. kalma_stop_servers stops the servers by their process ids; ./test calls
+# it on every exit path.
 
 kalma_free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
@@ -67,13 +68,75 @@ INI
   export ODBCSYSINI="$odbc" ODBCINI="$odbc/user.odbc.ini"
   export KALMA_TEST_PG_SLOTS=$slots KALMA_TEST_PG_PORT=$port KALMA_TEST_PG_PASSWORD=$password
   export KALMA_TEST_PG_SOCKET=$sock
+  kalma_start_mariadb "$odbc/user.odbc.ini" "$slots"
   # Settings and data folders of the program, away from the user's own.
   export HOME="$KALMA_TEST_DIR/home" XDG_CONFIG_HOME="$KALMA_TEST_DIR/home/.config" \
          XDG_DATA_HOME="$KALMA_TEST_DIR/home/.local/share"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 }
 
+# A MariaDB server of its own: data folder made by mariadb-install-db in the test folder, listening on
+# 127.0.0.1 and on a socket there, no options files read. One database and data source per slot, as for
+# PostgreSQL; the databases default to utf8mb4 with the binary no-pad collation, the server keeps its own
+# defaults (latin1, its own sql_mode), as a broker's server may.
+kalma_start_mariadb() {
+  local odbcini=$1 slots=$2
+  local dir="$KALMA_TEST_DIR/mariadb"
+  local data="$dir/data" sock="$dir/run" log="$dir/log"
+  mkdir -p "$data" "$sock" "$log"
+  local user=()
+  if [ "$(id -u)" -eq 0 ]; then
+    chown mysql:mysql "$data" "$sock" "$log"
+    user=(--user=mysql)
+  fi
+  # The administrator is whoever runs the tests, by the socket only: nobody logs in over TCP without
+  # the password made here.
+  local me; me=$(id -un)
+  mariadb-install-db --no-defaults "${user[@]}" --datadir="$data" --auth-root-authentication-method=socket \
+     --auth-root-socket-user="$me" --skip-test-db --skip-name-resolve --lower-case-table-names=1 \
+     >"$log/install.log" 2>&1 || { cat "$log/install.log"; return 1; }
+  local port; port=$(kalma_free_port)
+  local password; password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
+  /usr/sbin/mariadbd --no-defaults "${user[@]}" --datadir="$data" --socket="$sock/mysqld.sock" \
+     --pid-file="$sock/mysqld.pid" --log-error="$log/error.log" --port="$port" --bind-address=127.0.0.1 \
+     --lower-case-table-names=1 --skip-name-resolve --skip-log-bin --max-connections=300 \
+     --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --innodb-buffer-pool-size=64M \
+     --innodb-lock-wait-timeout=20 </dev/null >/dev/null 2>&1 &
+  KALMA_MARIADB_PID=$!
+  export KALMA_MARIADB_PID
+  local client=(mariadb --no-defaults -u"$me" --socket="$sock/mysqld.sock")
+  local i
+  for i in $(seq 1 300); do
+    "${client[@]}" -e 'select 1' >/dev/null 2>&1 && break
+    kill -0 "$KALMA_MARIADB_PID" 2>/dev/null || { cat "$log/error.log"; return 1; }
+    sleep 0.1
+  done
+  "${client[@]}" -e "CREATE USER sysdba@'127.0.0.1' IDENTIFIED BY '$password';
+     GRANT ALL PRIVILEGES ON *.* TO sysdba@'127.0.0.1' WITH GRANT OPTION;" || { cat "$log/error.log"; return 1; }
+  for i in $(seq 1 "$slots"); do
+    "${client[@]}" -e "CREATE DATABASE kalma$i CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin"
+    cat >>"$odbcini" <<INI
+[KALMA_MY$i]
+Driver=MariaDB Unicode
+Server=127.0.0.1
+Port=$port
+Database=kalma$i
+User=sysdba
+Password=$password
+
+INI
+  done
+  export KALMA_TEST_MY_SLOTS=$slots KALMA_TEST_MY_PORT=$port KALMA_TEST_MY_PASSWORD=$password
+  export KALMA_TEST_MY_SOCKET="$sock/mysqld.sock"
+}
+
 kalma_stop_servers() {
+  if [ -n "${KALMA_MARIADB_PID:-}" ] && kill -0 "$KALMA_MARIADB_PID" 2>/dev/null; then
+    kill -TERM "$KALMA_MARIADB_PID" 2>/dev/null || true
+    for _ in $(seq 1 100); do kill -0 "$KALMA_MARIADB_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$KALMA_MARIADB_PID" 2>/dev/null && kill -KILL "$KALMA_MARIADB_PID" 2>/dev/null || true
+  fi
+  KALMA_MARIADB_PID=
   if [ -n "${KALMA_PG_PID:-}" ] && kill -0 "$KALMA_PG_PID" 2>/dev/null; then
     kill -INT "$KALMA_PG_PID" 2>/dev/null || true
     for _ in $(seq 1 100); do kill -0 "$KALMA_PG_PID" 2>/dev/null || break; sleep 0.1; done

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "data/DBSettings.h"
+#include "data/Dialect.h"
 #include "data/Odbc.h"
 #include "services/Utilidades.h"
 
@@ -70,10 +71,11 @@ std::string DBConn::DetectEngine(const std::string& alias) {
 
 bool DBConn::open(std::unique_ptr<odbc::Connection>& slot, const std::string& cs) {
     if (!slot) slot = std::make_unique<odbc::Connection>();
-    ConnectionString = cs;
+    const Dialect& expected = Dialect::forEngine(TipoMotor);
+    ConnectionString = cs + expected.connectionOptions();
     inTransaction_ = false;
     try {
-        slot->open(cs);
+        slot->open(ConnectionString, &expected);
         ++generation_;
         return true;
     } catch (const DatabaseError&) {

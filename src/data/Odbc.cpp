@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "data/Dialect.h"
 #include "services/Utf8.h"
 #include "services/Utilidades.h"
 
@@ -172,13 +173,13 @@ void* environment() {
     return env.get();
 }
 
-Connection::Connection() : h_(SQL_HANDLE_DBC, environment()) {}
+Connection::Connection() : h_(SQL_HANDLE_DBC, environment()), dialect_(&Dialect::forEngine("")) {}
 
 Connection::~Connection() {
     close();
 }
 
-void Connection::open(const std::string& connectionString) {
+void Connection::open(const std::string& connectionString, const Dialect* expected) {
     close();
     auto cs = toUtf16(connectionString);
     SQLWCHAR outStr[1024];
@@ -188,18 +189,32 @@ void Connection::open(const std::string& connectionString) {
     check(rc, SQL_HANDLE_DBC, h_.get(), "SQLDriverConnect");
     open_ = true;
     autocommit_ = true;
-    sqlite_ = dbmsName().find("SQLite") != std::string::npos;
+    const Dialect* d = Dialect::forDbms(dbmsName());
+    dialect_ = d ? d : expected ? expected : &Dialect::forEngine("");
+    // A session that could not be set up is no connection: what the program writes would not mean
+    // what it says.
+    try {
+        for (const auto& sql : dialect_->sessionSetup()) run(sql);
+    } catch (...) {
+        close();
+        throw;
+    }
 }
 
-void Connection::run(const char* sql) {
+void Connection::run(const std::string& sql) {
     Handle st(SQL_HANDLE_STMT, h_.get());
     auto text = toUtf16(sql);
-    check(SQLExecDirectW(st.get(), const_cast<SQLWCHAR*>(w(text)), SQL_NTS), SQL_HANDLE_STMT, st.get(), sql);
+    check(SQLExecDirectW(st.get(), const_cast<SQLWCHAR*>(w(text)), SQL_NTS), SQL_HANDLE_STMT, st.get(),
+          sql.c_str());
+}
+
+bool Connection::ownStatements() const {
+    return !dialect_->beginStatement().empty();
 }
 
 void Connection::beginTransaction() {
-    if (sqlite_)
-        run("BEGIN IMMEDIATE");
+    if (ownStatements())
+        run(dialect_->beginStatement());
     else
         setAutocommit(false);
 }
@@ -207,27 +222,28 @@ void Connection::beginTransaction() {
 void Connection::commitTransaction() {
     // A commit that fails (a deferred constraint, say) must not leave the transaction open: the work
     // is rolled back and the connection is back in its everyday mode before the error goes up.
+    const bool own = ownStatements();
     try {
-        if (sqlite_)
+        if (own)
             run("COMMIT");
         else
             commit();
     } catch (...) {
         try {
-            if (sqlite_)
+            if (own)
                 run("ROLLBACK");
             else
                 rollback();
         } catch (...) {
         }
-        if (!sqlite_) setAutocommit(true);
+        if (!own) setAutocommit(true);
         throw;
     }
-    if (!sqlite_) setAutocommit(true);
+    if (!own) setAutocommit(true);
 }
 
 void Connection::rollbackTransaction() {
-    if (sqlite_) {
+    if (ownStatements()) {
         run("ROLLBACK");
         return;
     }

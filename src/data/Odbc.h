@@ -8,6 +8,10 @@
 
 #include "data/DatabaseError.h"
 
+namespace kalma {
+class Dialect;
+}
+
 namespace kalma::odbc {
 
 // An owned ODBC handle of one type (environment, connection or statement).
@@ -57,7 +61,9 @@ class Connection {
     Connection& operator=(Connection&&) noexcept = default;
     ~Connection();
 
-    void open(const std::string& connectionString);
+    // Connects and sets the session up with the dialect of the engine the driver reports; `expected` is
+    // the dialect to use when the driver names no engine the program knows.
+    void open(const std::string& connectionString, const Dialect* expected = nullptr);
     void close() noexcept;
     bool isOpen() const { return open_; }
     void* handle() const { return h_.get(); }
@@ -68,21 +74,23 @@ class Connection {
     bool autocommit() const { return autocommit_; }
     void commit();
     void rollback();
-    // A transaction as the engine wants it. SQLite takes its write lock at the start (BEGIN IMMEDIATE),
-    // so two programs sharing the file wait for each other instead of failing half way; the other
-    // engines use the driver's manual-commit mode.
+    // A transaction as the dialect opens it: by its own statement (SQLite's BEGIN IMMEDIATE), or by the
+    // driver's manual-commit mode.
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
     // The name of the driver's DBMS (SQL_DBMS_NAME), e.g. "PostgreSQL" or "SQLite".
     std::string dbmsName() const;
+    // The dialect chosen when the connection opened.
+    const Dialect& dialect() const { return *dialect_; }
 
   private:
     Handle h_;
-    void run(const char* sql);
+    void run(const std::string& sql);
+    bool ownStatements() const;
     bool open_ = false;
     bool autocommit_ = true;
-    bool sqlite_ = false;
+    const Dialect* dialect_;
 };
 
 // One statement on a connection. Rows are read column by column as text (NULL is nullopt).

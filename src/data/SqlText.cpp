@@ -2,42 +2,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "data/Dialect.h"
 #include "data/Odbc.h"
 #include "data/TImpQuery.h"
 #include "services/Utilidades.h"
 
 namespace kalma {
 namespace {
-
-// How each engine writes dates, booleans and double-precision columns.
-struct Dialect {
-    const char* engine;
-    const char* dateOnly;  // pattern for a date without time of day; empty: no literal
-    const char* dateTime;  // pattern for a date with a time of day
-    bool dayNumber;        // the day count instead of a quoted pattern
-    const char* boolTrue;
-    const char* boolFalse;
-    const char* doubleDef;
-};
-
-const Dialect kDialects[] = {
-    {"INTERBASE", "MM/dd/yyyy", "MM/dd/yyyy HH:nn:ss", false, "'T'", "'F'", "DOUBLE PRECISION"},
-    {"SQLSERVER", "MM/dd/yyyy", "MM/dd/yyyy HH:nn:ss", false, "'T'", "'F'", "DOUBLE PRECISION"},
-    {"ACCESS", "", "", true, "-1", "0", "DOUBLE"},
-    {"SYBASE", "yyyy-MM-dd HH:nn:ss", "yyyy-MM-dd HH:nn:ss", false, "", "", "DOUBLE PRECISION"},
-    {"ORACLE", "DD/MM/YY", "DD/MM/YY HH:nn:ss", false, "'T'", "'F'", "DOUBLE PRECISION"},
-    {"MYSQL", "yyyy-MM-dd HH:nn:ss", "yyyy-MM-dd HH:nn:ss", false, "'T'", "'F'", "DOUBLE PRECISION"},
-    {"DEFAULT", "", "", false, "TRUE", "FALSE", "DOUBLE PRECISION"},
-    {"SQLITE", "yyyy-MM-dd HH:nn:ss", "yyyy-MM-dd HH:nn:ss", false, "1", "0", "DOUBLE PRECISION"},
-    {"POSTGRESQL", "yyyy-MM-dd HH:nn:ss", "yyyy-MM-dd HH:nn:ss", false, "TRUE", "FALSE", "DOUBLE PRECISION"},
-};
-const Dialect kNoDialect = {"", "", "", false, "", "", "DOUBLE PRECISION"};
-
-const Dialect& dialectFor(const std::string& engine) {
-    for (const auto& d : kDialects)
-        if (engine == d.engine) return d;
-    return kNoDialect;
-}
 
 const char* kSavepoint = "kalma_reserva";
 
@@ -50,18 +21,21 @@ std::string fixed(double v, int decimals) {
 
 }  // namespace
 
+const Dialect& TImpQuery::dialect() const {
+    return Dialect::forEngine(Driver);
+}
+
+const Dialect& TImpQuery::connectionDialect() const {
+    const odbc::Connection* c = Database ? Database->current() : nullptr;
+    return c && c->isOpen() ? c->dialect() : dialect();
+}
+
 std::string TImpQuery::fecha_sql(TDateTime f) const {
-    const Dialect& d = dialectFor(Driver);
-    if (d.dayNumber) return fixed(f, 10);
-    const bool hasTime = f - std::floor(f) != 0.0;
-    const char* pattern = hasTime ? d.dateTime : d.dateOnly;
-    if (!*pattern) return {};
-    return "'" + FormatDateTime(pattern, f) + "'";
+    return dialect().dateLiteral(f);
 }
 
 std::string TImpQuery::bool_sql(bool valor) const {
-    const Dialect& d = dialectFor(Driver);
-    return valor ? d.boolTrue : d.boolFalse;
+    return dialect().boolLiteral(valor);
 }
 
 std::string TImpQuery::FloatToStr(double valor) {
@@ -69,22 +43,11 @@ std::string TImpQuery::FloatToStr(double valor) {
 }
 
 std::string TImpQuery::DoubleDef() const {
-    return dialectFor(Driver).doubleDef;
+    return dialect().doubleType();
 }
 
 std::string TImpQuery::StrQuoted(const std::string& s, bool, bool) const {
-    if (s.empty()) return Driver == "ACCESS" ? "' '" : "''";
-    const bool mysql = Driver == "MYSQL";
-    std::string out = "'";
-    out.reserve(s.size() + 2);
-    for (char c : s) {
-        out += c;
-        if (c == '\'') out += '\'';
-        // MySQL reads a backslash as an escape inside literals; doubled it stands for itself.
-        else if (c == '\\' && mysql)
-            out += '\\';
-    }
-    return out + "'";
+    return dialect().quote(s);
 }
 
 std::string StrQuotedClean(const std::string& s, bool ReplaceQuote, bool btrim) {
@@ -121,23 +84,24 @@ int TImpQuery::reserve(const std::string& Tabla, const std::string& key, int n, 
     // Inside a transaction a failed insert must not spoil the work around it, so each attempt runs
     // inside a savepoint.
     const bool inTransaction = Database && Database->InTransaction();
+    const Dialect& d = connectionDialect();
     for (int conflicts = 0;; ++conflicts) {
         if (rereadMax && conflicts > 0) n = readMax(Tabla, key) + 1;
         const std::string insert =
             "INSERT INTO " + Tabla + " (" + key + ") Values (\r\n" + std::to_string(n) + ")";
-        if (inTransaction) execRaw(std::string("SAVEPOINT ") + kSavepoint);
+        if (inTransaction) execRaw(d.savepoint(kSavepoint));
         try {
             if (stamp) {
                 Ejecuto({"INSERT INTO " + Tabla + " (" + key + ") Values (", std::to_string(n) + ")"});
             } else {
                 execRaw(insert);
             }
-            if (inTransaction) execRaw(std::string("RELEASE SAVEPOINT ") + kSavepoint);
+            if (inTransaction) execRaw(d.releaseSavepoint(kSavepoint));
             return n;
         } catch (const DatabaseError& e) {
-            if (inTransaction) tryExecRaw(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
+            if (inTransaction) tryExecRaw(d.rollbackToSavepoint(kSavepoint));
             // Only a taken key is worth another try; anything else is the caller's to see.
-            if (!e.isKeyConflict() || conflicts + 1 >= kMaxKeyConflicts) throw;
+            if (!d.isKeyConflict(e) || conflicts + 1 >= kMaxKeyConflicts) throw;
             if (!rereadMax) ++n;
         }
     }
@@ -201,7 +165,7 @@ bool TImpQuery::verificar_campo_existencia(const std::string& campo, const std::
                                            TFieldType Tipo_dato, int largo,
                                            const std::string& Condicion_where) {
     // A select of the column that reads no row succeeds exactly when the column exists.
-    if (hasLayer() && tryExecRaw("select " + campo + " from " + tabla + " where 1=0")) return true;
+    if (hasLayer() && tryExecRaw(dialect().columnProbe(tabla, campo))) return true;
     return verificar_campo(campo, tabla, Tipo_dato, largo, Condicion_where);
 }
 

@@ -17,6 +17,8 @@
 
 namespace kalma {
 
+class Dialect;
+
 namespace odbc {
 class Statement;
 }
@@ -97,7 +99,8 @@ class TImpQuery {
     void copio_a_memTable(MemTable& Tabla);
     void CopyToMemTable(MemTable& Destination);
 
-    // Engine-dependent literals.
+    // Engine-dependent literals, written by the dialect of the engine named by Driver.
+    const Dialect& dialect() const;
     std::string fecha_sql(TDateTime f) const;
     std::string bool_sql(bool valor) const;
     static std::string FloatToStr(double valor);
@@ -139,6 +142,8 @@ class TImpQuery {
     bool hasLayer() const { return Tipo == BDAdo || Tipo == BDSqlConn || Tipo == BDFireDac; }
     odbc::Statement& statement();
     void setLines(const std::vector<std::string>& lines);
+    // The dialect the open connection chose when it connected (transactions, errors), or dialect().
+    const Dialect& connectionDialect() const;
     void execRaw(const std::string& sql);
     bool tryExecRaw(const std::string& sql);
     // Runs the lines through ExecSQL; a database error answers false.

@@ -321,19 +321,52 @@ TEST_F(ProgramaBaseCrear, NoReemplazaUnOrigenDeDatosDeOtroMotor) {
     EXPECT_EQ(sinBase.codigo, 1) << sinBase.texto;
 }
 
-TEST(ProgramaBaseCrearPostgres, ProvisionaLaBaseDelOrigenDeDatos) {
-    if (!test::available(Engine::PostgreSQL)) GTEST_SKIP() << "sin servidor PostgreSQL de prueba";
-    TestDatabase t(Engine::PostgreSQL);
-    QProcess p;
-    p.start(QString(KALMA_BUILD_DIR) + "/kalma",
-            {"base", "crear", "--alias", QString::fromStdString(t.alias())});
-    p.waitForFinished(120000);
-    const std::string salida = (p.readAllStandardOutput() + p.readAllStandardError()).toStdString();
-    ASSERT_EQ(p.exitCode(), 0) << salida;
-    EXPECT_NE(salida.find("(POSTGRESQL)"), std::string::npos) << salida;
+// kalma base crear and kalma importar on the data source of a database server, as a broker runs them.
+class ProgramaEnServidor : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(ProgramaEnServidor, ProvisionaLaBaseDelOrigenDeDatosEImportaLaMuestra) {
+    if (!test::available(GetParam())) GTEST_SKIP() << "sin servidor de prueba";
+    TestDatabase t(GetParam());
+    auto corro = [&](const QStringList& args) {
+        QProcess p;
+        p.start(QString(KALMA_BUILD_DIR) + "/kalma", args);
+        p.waitForFinished(120000);
+        return std::make_pair(p.exitCode(),
+                              (p.readAllStandardOutput() + p.readAllStandardError()).toStdString());
+    };
+    const QString alias = QString::fromStdString(t.alias());
+    auto [codigo, salida] = corro({"base", "crear", "--alias", alias});
+    ASSERT_EQ(codigo, 0) << salida;
+    const std::string motor = GetParam() == Engine::PostgreSQL ? "(POSTGRESQL)" : "(MYSQL)";
+    EXPECT_NE(salida.find(motor), std::string::npos) << salida;
     EXPECT_EQ(t.scalar("select codigo from MONEDAS where CodExterno='USD'"), "840");
     EXPECT_EQ(t.scalar("select nombre from LUGARES where pais='UY' and lugar='MVD'"), "MONTEVIDEO");
+
+    const QStringList importar{
+        "importar",        QString(KALMA_SOURCE_DIR) + "/samples/manifiesto_muestra.xlsx",
+        "--alias",         alias,
+        "--manifiesto",    "UX 1234",
+        "--fecha",         "2024-03-15",
+        "--master",        "369-1234 5675",
+        "--partida",       "US MIA",
+        "--destino",       "UY MVD",
+        "--transportista", "210000000019"};
+    std::tie(codigo, salida) = corro(importar);
+    ASSERT_EQ(codigo, 0) << salida;
+    EXPECT_EQ(salida, "Guardadas 48 guias en el manifiesto UX 1234 (id 1).\n");
+    EXPECT_EQ(t.scalar("select count(*) from conocimientos where manifiesto=1"), "48");
+    EXPECT_EQ(t.scalar("select nombrecons from conocimientos where numero='KQZ4820011049'"), "María O'Neil");
+    EXPECT_EQ(t.scalar("select count(*) from conoc_mercaderias"), "92");
+    EXPECT_EQ(t.scalar("select count(*) from conoc_pagos"), "43");
+    // A second run rewrites the same manifest and bills in place.
+    std::tie(codigo, salida) = corro(importar);
+    ASSERT_EQ(codigo, 0) << salida;
+    EXPECT_EQ(t.scalar("select count(*) from conocimientos"), "48");
+    EXPECT_EQ(t.scalar("select count(*) from manifiestos"), "1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Motores, ProgramaEnServidor, ::testing::Values(Engine::PostgreSQL, Engine::MariaDB),
+                         [](const auto& info) { return test::engineLabel(info.param); });
 
 }  // namespace
 }  // namespace kalma

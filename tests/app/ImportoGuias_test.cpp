@@ -247,14 +247,23 @@ enum class Falla { AlInstante, AlConfirmar };
 class ImportacionConFalla : public ::testing::TestWithParam<std::tuple<Engine, Falla>> {
   protected:
     void SetUp() override {
+        // MariaDB checks every constraint when its statement runs: no commit of it refuses the work.
+        if (std::get<0>(GetParam()) == Engine::MariaDB && std::get<1>(GetParam()) == Falla::AlConfirmar)
+            GTEST_SKIP() << "MariaDB no difiere restricciones hasta la confirmación";
         t = std::make_unique<TestDatabase>(std::get<0>(GetParam()));
         test::provisiono(*t);
         cons = std::make_unique<TImpQuery>(&t->conn(), true);
     }
     void creo_falla() {
-        const bool pg = std::get<0>(GetParam()) == Engine::PostgreSQL;
+        const Engine e = std::get<0>(GetParam());
         const bool diferida = std::get<1>(GetParam()) == Falla::AlConfirmar;
-        if (pg) {
+        if (e == Engine::MariaDB) {
+            t->exec(
+                "create trigger falla_pago before update on conoc_pagos for each row begin "
+                "if new.formapago = 'FALLA' then signal sqlstate '45000' set message_text = 'pago "
+                "rechazado'; "
+                "end if; end");
+        } else if (e == Engine::PostgreSQL) {
             t->exec(
                 "create function falla_pago() returns trigger language plpgsql as $$ begin "
                 "if new.formapago = 'FALLA' then raise exception 'pago rechazado'; end if; return new; end "

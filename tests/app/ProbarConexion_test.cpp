@@ -33,6 +33,11 @@ TEST(ProbarConexion, PrintsTheEngineOrTheSpanishMessage) {
         EXPECT_EQ(r.codigo, 0) << r.err;
         EXPECT_EQ(r.out, "POSTGRESQL\n");
     }
+    if (kalma::test::available(kalma::test::Engine::MariaDB)) {
+        r = corro({"probar-conexion", "--alias", "KALMA_MY2"});
+        EXPECT_EQ(r.codigo, 0) << r.err;
+        EXPECT_EQ(r.out, "MYSQL\n");
+    }
     r = corro({"probar-conexion", "--alias", "NO_EXISTE"});
     EXPECT_EQ(r.codigo, 1);
     EXPECT_EQ(r.err, "No se conecto a base de datos Courier\n");

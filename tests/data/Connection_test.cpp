@@ -149,6 +149,8 @@ TEST_P(ConnectEngines, RollbackUndoesAndCommitKeeps) {
 }
 
 TEST_P(ConnectEngines, AFailedCommitRollsBackAndLeavesTheConnectionInEverydayMode) {
+    // MariaDB checks every constraint when its statement runs: a commit has nothing left to refuse.
+    if (GetParam() == Engine::MariaDB) GTEST_SKIP() << "MariaDB has no deferred constraints";
     TestDatabase t(GetParam());
     if (GetParam() == Engine::SQLite) t.exec("pragma foreign_keys=on");
     t.exec("create table PADRE (id integer primary key)");

@@ -15,8 +15,9 @@
 namespace kalma::test {
 namespace {
 
-int pgSlots() {
-    const char* v = std::getenv("KALMA_TEST_PG_SLOTS");
+int slots(Engine e) {
+    if (e == Engine::SQLite) return 0;
+    const char* v = std::getenv(e == Engine::PostgreSQL ? "KALMA_TEST_PG_SLOTS" : "KALMA_TEST_MY_SLOTS");
     return v ? std::atoi(v) : 0;
 }
 
@@ -28,16 +29,25 @@ std::string lockDir() {
 }  // namespace
 
 std::string engineLabel(Engine e) {
-    return e == Engine::SQLite ? "SQLite" : "PostgreSQL";
+    switch (e) {
+        case Engine::SQLite:
+            return "SQLite";
+        case Engine::PostgreSQL:
+            return "PostgreSQL";
+        case Engine::MariaDB:
+            return "MariaDB";
+    }
+    return {};
 }
 
 bool available(Engine e) {
-    return e == Engine::SQLite || pgSlots() > 0;
+    return e == Engine::SQLite || slots(e) > 0;
 }
 
 std::vector<Engine> engines() {
     std::vector<Engine> v{Engine::SQLite};
-    if (available(Engine::PostgreSQL)) v.push_back(Engine::PostgreSQL);
+    for (Engine e : {Engine::PostgreSQL, Engine::MariaDB})
+        if (available(e)) v.push_back(e);
     return v;
 }
 
@@ -60,19 +70,22 @@ TestDatabase::TestDatabase(Engine e, TDBAccess kind) : engine_(e), db_(std::make
         file_ = dir_ + "/courier.db";
         alias_ = "KALMA_SQLITE";
     } else {
-        const int slots = pgSlots();
-        if (slots <= 0) throw std::runtime_error("PostgreSQL de prueba no disponible");
+        const int n = slots(e);
+        if (n <= 0) throw std::runtime_error(engineLabel(e) + " de prueba no disponible");
+        const bool pg = e == Engine::PostgreSQL;
         // Take a free slot, looking again every few milliseconds while all are busy. Never block on one
         // slot: a test that holds a slot and opens a second database would then wait on itself, or on
         // another such test waiting for it.
         while (lockFd_ < 0) {
-            for (int i = 1; i <= slots && lockFd_ < 0; ++i) {
-                const std::string path = lockDir() + "/pgslot-" + std::to_string(i) + ".lock";
+            for (int i = 1; i <= n && lockFd_ < 0; ++i) {
+                const std::string path =
+                    lockDir() + (pg ? "/pgslot-" : "/myslot-") + std::to_string(i) + ".lock";
                 int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
                 if (fd < 0) throw std::runtime_error("pgslot lock");
                 if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
                     lockFd_ = fd;
-                    alias_ = "KALMA_PG" + std::to_string(i);
+                    alias_ = (pg ? "KALMA_PG" : "KALMA_MY") + std::to_string(i);
+                    slot_ = i;
                 } else {
                     ::close(fd);
                 }
@@ -85,6 +98,11 @@ TestDatabase::TestDatabase(Engine e, TDBAccess kind) : engine_(e), db_(std::make
     if (e == Engine::PostgreSQL) {
         exec("DROP SCHEMA IF EXISTS public CASCADE");
         exec("CREATE SCHEMA public");
+    } else if (e == Engine::MariaDB) {
+        const std::string name = "kalma" + std::to_string(slot_);
+        exec("DROP DATABASE IF EXISTS " + name);
+        exec("CREATE DATABASE " + name + " CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin");
+        exec("USE " + name);
     }
 }
 
@@ -104,6 +122,8 @@ TDBParameters TestDatabase::parameters(TDBAccess kind) const {
     if (engine_ == Engine::SQLite) p.Path = file_;
     if (engine_ == Engine::PostgreSQL) {
         if (const char* pw = std::getenv("KALMA_TEST_PG_PASSWORD")) p.Password = pw;
+    } else if (engine_ == Engine::MariaDB) {
+        if (const char* pw = std::getenv("KALMA_TEST_MY_PASSWORD")) p.Password = pw;
     }
     return p;
 }

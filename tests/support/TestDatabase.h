@@ -1,6 +1,6 @@
 #pragma once
-// Real databases for the tests: a fresh SQLite file, or a PostgreSQL database of the throwaway server
-// that ./test starts (one per slot, held with a file lock while a test program uses it).
+// Real databases for the tests: a fresh SQLite file, or a PostgreSQL or MariaDB database of the throwaway
+// servers that ./test starts (one per slot, held with a file lock while a test program uses it).
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,11 +9,11 @@
 
 namespace kalma::test {
 
-enum class Engine { SQLite, PostgreSQL };
+enum class Engine { SQLite, PostgreSQL, MariaDB };
 
 std::string engineLabel(Engine e);
 
-// Engines the suite can reach: SQLite always, PostgreSQL when ./test started its server.
+// Engines the suite can reach: SQLite always, PostgreSQL and MariaDB when ./test started their servers.
 std::vector<Engine> engines();
 bool available(Engine e);
 
@@ -45,6 +45,7 @@ class TestDatabase {
     std::string file_;
     std::string dir_;
     int lockFd_ = -1;
+    int slot_ = 0;
     std::unique_ptr<DBConn> db_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "app/core/EsquemaSql.h"
 #include "data/DatabaseError.h"
+#include "data/Dialect.h"
 #include "data/TImpQuery.h"
 #include "data/Transaction.h"
 #include "services/Utilidades.h"
@@ -96,22 +97,11 @@ class Aprovisionador {
     // Whether an index of that name exists; engines without a catalog query answer false and the
     // creation is tried.
     bool existe_indice(const IndiceSql& i) {
-        const std::string nombre = q_.StrQuoted(mayusculas_ascii(i.nombre));
-        std::string sql;
-        if (motor_ == "SQLITE")
-            sql = "select name from sqlite_master where type='index' and upper(name)=" + nombre;
-        else if (motor_ == "POSTGRESQL")
-            sql = "select indexname from pg_indexes where schemaname=current_schema() and upper(indexname)=" +
-                  nombre;
-        else if (motor_ == "MYSQL")
-            sql =
-                "select index_name from information_schema.statistics where table_schema=database()"
-                " and upper(table_name)=" +
-                q_.StrQuoted(mayusculas_ascii(i.tabla)) + " and upper(index_name)=" + nombre;
-        else
-            return false;
-        return !primera_celda(sql).empty();
+        const std::string sql = dialecto().indexProbe(i.tabla, i.nombre);
+        return !sql.empty() && !primera_celda(sql).empty();
     }
+
+    const Dialect& dialecto() const { return Dialect::forEngine(motor_); }
 
     void creo(const TablaSql& t, const std::vector<const IndiceSql*>& indices, const Esquema::Datos* d) {
         Transaction tr(db_);
@@ -146,7 +136,7 @@ class Aprovisionador {
                 informe_.indicesCreados.push_back(i->nombre);
             } catch (const DatabaseError& e) {
                 // Rows already there (say two with one key) can refuse an index; the data stays as it is.
-                if (motor_ != "SQLITE" && motor_ != "POSTGRESQL" && motor_ != "MYSQL") continue;
+                if (dialecto().indexProbe(t.nombre, i->nombre).empty()) continue;
                 informe_.avisos.push_back("No se creó el índice " + i->nombre + " de " + t.nombre + ": " +
                                           e.what());
             }
@@ -215,16 +205,18 @@ class Aprovisionador {
 }  // namespace
 
 std::string adapto_a_motor(const std::string& sentencia, const std::string& motor) {
-    if (motor != "MYSQL") return sentencia;
+    const Dialect& d = Dialect::forEngine(motor);
     TablaSql t;
     if (!leo_tabla(sentencia, t)) return sentencia;
     std::string s = "CREATE TABLE " + t.nombre + " (";
+    bool cambia = !d.tableOptions().empty();
     for (size_t i = 0; i < t.columnas.size(); ++i) {
-        std::string tipo = t.columnas[i].tipo;
-        if (mayusculas_ascii(tipo.substr(0, 9)) == "TIMESTAMP") tipo = "datetime" + tipo.substr(9);
+        const std::string tipo = d.columnType(t.columnas[i].tipo);
+        cambia = cambia || tipo != t.columnas[i].tipo;
         s += (i ? ", " : "") + t.columnas[i].nombre + " " + tipo;
     }
-    return s + ") DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_nopad_bin";
+    // Statements the engine takes as written are kept as written.
+    return cambia ? s + ")" + d.tableOptions() : sentencia;
 }
 
 std::vector<std::string> tablas_del_esquema() {

@@ -1,0 +1,91 @@
+// The dialect every engine starts from, the literal forms of the engines the program only writes
+// literals for, and the choice of a dialect by engine or DBMS name.
+#include "data/Dialect.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "data/DatabaseError.h"
+#include "data/DialectEngines.h"
+#include "services/Utilidades.h"
+
+namespace kalma {
+namespace {
+
+const Dialect::Forms kForms[] = {
+    {"INTERBASE", "MM/dd/yyyy", "MM/dd/yyyy HH:nn:ss", false, "'T'", "'F'", "DOUBLE PRECISION"},
+    {"SQLSERVER", "MM/dd/yyyy", "MM/dd/yyyy HH:nn:ss", false, "'T'", "'F'", "DOUBLE PRECISION"},
+    {"ACCESS", "", "", true, "-1", "0", "DOUBLE"},
+    {"SYBASE", "yyyy-MM-dd HH:nn:ss", "yyyy-MM-dd HH:nn:ss", false, "", "", "DOUBLE PRECISION"},
+    {"ORACLE", "DD/MM/YY", "DD/MM/YY HH:nn:ss", false, "'T'", "'F'", "DOUBLE PRECISION"},
+    {"DEFAULT", "", "", false, "TRUE", "FALSE", "DOUBLE PRECISION"},
+};
+const Dialect::Forms kNoForms = {"", "", "", false, "", "", "DOUBLE PRECISION"};
+
+// Access writes an empty text as one blank; the other engines of the table as two quotes.
+class AccessDialect : public Dialect {
+  public:
+    using Dialect::Dialect;
+    std::string quote(const std::string& s) const override { return s.empty() ? "' '" : Dialect::quote(s); }
+};
+
+}  // namespace
+
+const Dialect& Dialect::forEngine(const std::string& engine) {
+    if (engine == "SQLITE") return sqliteDialect();
+    if (engine == "POSTGRESQL") return postgresDialect();
+    if (engine == "MYSQL") return mariaDbDialect();
+    static const AccessDialect access(kForms[2]);
+    if (engine == "ACCESS") return access;
+    static const Dialect others[] = {Dialect(kForms[0]), Dialect(kForms[1]), Dialect(kForms[3]),
+                                     Dialect(kForms[4]), Dialect(kForms[5])};
+    for (const auto& d : others)
+        if (engine == d.engine()) return d;
+    static const Dialect none(kNoForms);
+    return none;
+}
+
+const Dialect* Dialect::forDbms(const std::string& dbmsName) {
+    const std::string d = mayusculas_ascii(dbmsName);
+    if (d.find("SQLITE") != std::string::npos) return &sqliteDialect();
+    if (d.find("POSTGRES") != std::string::npos) return &postgresDialect();
+    if (d.find("MARIADB") != std::string::npos || d.find("MYSQL") != std::string::npos)
+        return &mariaDbDialect();
+    return nullptr;
+}
+
+std::string Dialect::dateLiteral(TDateTime f) const {
+    if (forms_.dayNumber) {
+        // The day count in fixed notation with "." whatever the user's locale says.
+        char buf[400];
+        auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed, 10);
+        return std::string(buf, r.ptr);
+    }
+    const bool hasTime = f - std::floor(f) != 0.0;
+    const char* pattern = hasTime ? forms_.dateTime : forms_.dateOnly;
+    if (!*pattern) return {};
+    return "'" + FormatDateTime(pattern, f) + "'";
+}
+
+std::string Dialect::quote(const std::string& s) const {
+    std::string out = "'";
+    out.reserve(s.size() + 2);
+    for (char c : s) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
+std::string Dialect::indexProbe(const std::string&, const std::string&) const {
+    return {};
+}
+
+bool Dialect::isKeyConflict(const DatabaseError& e) const {
+    // 23505 is the standard's unique violation.
+    for (const auto& r : e.records())
+        if (r.sqlState == "23505") return true;
+    return false;
+}
+
+}  // namespace kalma

@@ -1,0 +1,86 @@
+#pragma once
+// What differs between database engines, gathered in one dialect per engine: how a session is set up,
+// how literals are written, how transactions and savepoints are spelt, how the schema is probed, the
+// options a new table takes and how a taken key is recognised. A connection gets its dialect once, when
+// it knows its engine; the query object writes its literals with the dialect of the engine's name.
+#include <string>
+#include <vector>
+
+#include "services/DateTime.h"
+
+namespace kalma {
+
+class DatabaseError;
+
+class Dialect {
+  public:
+    // How an engine writes dates, booleans and double-precision columns.
+    struct Forms {
+        const char* engine;
+        const char* dateOnly;  // pattern for a date without time of day; empty: no literal
+        const char* dateTime;  // pattern for a date with a time of day
+        bool dayNumber;        // the day count instead of a quoted pattern
+        const char* boolTrue;
+        const char* boolFalse;
+        const char* doubleDef;
+    };
+
+    explicit Dialect(const Forms& forms) : forms_(forms) {}
+    virtual ~Dialect() = default;
+    Dialect(const Dialect&) = delete;
+    Dialect& operator=(const Dialect&) = delete;
+
+    // The dialect of an engine name as the connection names it ("SQLITE", "POSTGRESQL", "MYSQL", ...);
+    // an empty or unknown name gets one that writes no date or boolean literal.
+    static const Dialect& forEngine(const std::string& engine);
+    // The dialect of the DBMS name a driver reports once connected ("SQLite", "PostgreSQL", "MariaDB",
+    // "MySQL"); null when it is none of the engines the program sets up.
+    static const Dialect* forDbms(const std::string& dbmsName);
+
+    const char* engine() const { return forms_.engine; }
+
+    // ---- the session ----
+    // Options added to the connection string of a data source of this engine.
+    virtual std::string connectionOptions() const { return {}; }
+    // Statements run on every new connection before anything else, so that what the program writes
+    // means the same whatever the server's, database's or user's defaults.
+    virtual std::vector<std::string> sessionSetup() const { return {}; }
+
+    // ---- literals ----
+    std::string dateLiteral(TDateTime f) const;
+    std::string boolLiteral(bool valor) const { return valor ? forms_.boolTrue : forms_.boolFalse; }
+    std::string doubleType() const { return forms_.doubleDef; }
+    // A text literal that stands for exactly `s` in a session set up by sessionSetup().
+    virtual std::string quote(const std::string& s) const;
+
+    // ---- transactions and savepoints ----
+    // The statement that opens a transaction; empty: the driver's manual-commit mode opens it.
+    virtual std::string beginStatement() const { return {}; }
+    std::string savepoint(const std::string& name) const { return "SAVEPOINT " + name; }
+    std::string releaseSavepoint(const std::string& name) const { return "RELEASE SAVEPOINT " + name; }
+    std::string rollbackToSavepoint(const std::string& name) const { return "ROLLBACK TO SAVEPOINT " + name; }
+    // Whether table and column changes take part in a transaction (and are undone with it).
+    virtual bool transactionalSchemaChanges() const { return false; }
+
+    // ---- the schema ----
+    // A query that reads no row and fails exactly when the table or the column is missing.
+    std::string tableProbe(const std::string& table) const { return "select * from " + table + " where 1=0"; }
+    std::string columnProbe(const std::string& table, const std::string& column) const {
+        return "select " + column + " from " + table + " where 1=0";
+    }
+    // A query whose first row names the index when it exists; empty when the engine has no catalog to
+    // ask (then creating it is tried).
+    virtual std::string indexProbe(const std::string& table, const std::string& index) const;
+    // A column type as the engine spells it, and what follows a new table's column list.
+    virtual std::string columnType(const std::string& type) const { return type; }
+    virtual std::string tableOptions() const { return {}; }
+
+    // ---- errors ----
+    // True when the statement failed because a unique or primary key was already taken.
+    virtual bool isKeyConflict(const DatabaseError& e) const;
+
+  protected:
+    const Forms& forms_;
+};
+
+}  // namespace kalma

@@ -1,0 +1,36 @@
+// PostgreSQL: the shared database of several workstations, reached through psqlODBC.
+#include "data/DialectEngines.h"
+
+namespace kalma {
+namespace {
+
+const Dialect::Forms kPostgres = {"POSTGRESQL", "yyyy-MM-dd HH:nn:ss", "yyyy-MM-dd HH:nn:ss", false, "TRUE",
+                                  "FALSE",      "DOUBLE PRECISION"};
+
+class PostgresDialect : public Dialect {
+  public:
+    PostgresDialect() : Dialect(kPostgres) {}
+
+    // A backslash in a literal stands for itself only while standard_conforming_strings is on; a
+    // server, database or role may have it off, so the session turns it on. Texts travel as UTF-8.
+    std::vector<std::string> sessionSetup() const override {
+        return {"SET standard_conforming_strings = on", "SET client_encoding = 'UTF8'"};
+    }
+
+    bool transactionalSchemaChanges() const override { return true; }
+
+    std::string indexProbe(const std::string&, const std::string& index) const override {
+        return "select indexname from pg_indexes where schemaname=current_schema() and "
+               "upper(indexname)=upper(" +
+               quote(index) + ")";
+    }
+};
+
+}  // namespace
+
+const Dialect& postgresDialect() {
+    static const PostgresDialect d;
+    return d;
+}
+
+}  // namespace kalma

@@ -1,0 +1,43 @@
+// SQLite: the embedded engine, reached through the SQLite3 ODBC driver.
+#include "data/DatabaseError.h"
+#include "data/DialectEngines.h"
+
+namespace kalma {
+namespace {
+
+const Dialect::Forms kSqlite = {"SQLITE", "yyyy-MM-dd HH:nn:ss", "yyyy-MM-dd HH:nn:ss", false, "1",
+                                "0",      "DOUBLE PRECISION"};
+
+class SqliteDialect : public Dialect {
+  public:
+    SqliteDialect() : Dialect(kSqlite) {}
+
+    // The write lock is taken when the transaction opens, so two programs sharing the file wait for
+    // each other (up to the driver's Timeout) instead of failing half way.
+    std::string beginStatement() const override { return "BEGIN IMMEDIATE"; }
+    bool transactionalSchemaChanges() const override { return true; }
+
+    std::string indexProbe(const std::string&, const std::string& index) const override {
+        return "select name from sqlite_master where type='index' and upper(name)=upper(" + quote(index) +
+               ")";
+    }
+
+    bool isKeyConflict(const DatabaseError& e) const override {
+        // The driver reports constraint failures as HY000 with SQLite's own message.
+        for (const auto& r : e.records())
+            if (r.message.find("UNIQUE constraint failed") != std::string::npos ||
+                r.message.find("PRIMARY KEY must be unique") != std::string::npos ||
+                r.message.find("is not unique") != std::string::npos)
+                return true;
+        return Dialect::isKeyConflict(e);
+    }
+};
+
+}  // namespace
+
+const Dialect& sqliteDialect() {
+    static const SqliteDialect d;
+    return d;
+}
+
+}  // namespace kalma
