@@ -11,6 +11,9 @@ kalma_start_servers() {
   KALMA_TEST_DIR=$(mktemp -d /tmp/kalma-test.XXXXXX)
   chmod 755 "$KALMA_TEST_DIR"
   export KALMA_TEST_DIR
+  # MariaDB's data folder is made while PostgreSQL's is.
+  kalma_install_mariadb &
+  KALMA_MARIADB_INSTALL_PID=$!
   local pgbin
   pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
   local pgdata="$KALMA_TEST_DIR/pgdata" sock="$KALMA_TEST_DIR/pgsock"
@@ -68,6 +71,8 @@ INI
   export ODBCSYSINI="$odbc" ODBCINI="$odbc/user.odbc.ini"
   export KALMA_TEST_PG_SLOTS=$slots KALMA_TEST_PG_PORT=$port KALMA_TEST_PG_PASSWORD=$password
   export KALMA_TEST_PG_SOCKET=$sock
+  wait "$KALMA_MARIADB_INSTALL_PID"
+  KALMA_MARIADB_INSTALL_PID=
   kalma_start_mariadb "$odbc/user.odbc.ini" "$slots"
   # Settings and data folders of the program, away from the user's own.
   export HOME="$KALMA_TEST_DIR/home" XDG_CONFIG_HOME="$KALMA_TEST_DIR/home/.config" \
@@ -79,22 +84,28 @@ INI
 # 127.0.0.1 and on a socket there, no options files read. One database and data source per slot, as for
 # PostgreSQL; the databases default to utf8mb4 with the binary no-pad collation, the server keeps its own
 # defaults (latin1, its own sql_mode), as a broker's server may.
+kalma_mariadb_user() {
+  [ "$(id -u)" -eq 0 ] && echo --user=mysql
+}
+
+kalma_install_mariadb() {
+  local dir="$KALMA_TEST_DIR/mariadb"
+  mkdir -p "$dir/data" "$dir/run" "$dir/log"
+  [ "$(id -u)" -eq 0 ] && chown mysql:mysql "$dir/data" "$dir/run" "$dir/log"
+  # The administrator is whoever runs the tests, by the socket only: nobody logs in over TCP without
+  # the password made here.
+  mariadb-install-db --no-defaults $(kalma_mariadb_user) --datadir="$dir/data" \
+     --auth-root-authentication-method=socket --auth-root-socket-user="$(id -un)" --skip-test-db \
+     --skip-name-resolve --lower-case-table-names=1 >"$dir/log/install.log" 2>&1 ||
+     { cat "$dir/log/install.log"; return 1; }
+}
+
 kalma_start_mariadb() {
   local odbcini=$1 slots=$2
   local dir="$KALMA_TEST_DIR/mariadb"
   local data="$dir/data" sock="$dir/run" log="$dir/log"
-  mkdir -p "$data" "$sock" "$log"
-  local user=()
-  if [ "$(id -u)" -eq 0 ]; then
-    chown mysql:mysql "$data" "$sock" "$log"
-    user=(--user=mysql)
-  fi
-  # The administrator is whoever runs the tests, by the socket only: nobody logs in over TCP without
-  # the password made here.
+  local user=($(kalma_mariadb_user))
   local me; me=$(id -un)
-  mariadb-install-db --no-defaults "${user[@]}" --datadir="$data" --auth-root-authentication-method=socket \
-     --auth-root-socket-user="$me" --skip-test-db --skip-name-resolve --lower-case-table-names=1 \
-     >"$log/install.log" 2>&1 || { cat "$log/install.log"; return 1; }
   local port; port=$(kalma_free_port)
   local password; password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
   /usr/sbin/mariadbd --no-defaults "${user[@]}" --datadir="$data" --socket="$sock/mysqld.sock" \
@@ -131,6 +142,9 @@ INI
 }
 
 kalma_stop_servers() {
+  # A data folder still being made (PostgreSQL failed to start meanwhile) is waited for: it ends alone.
+  [ -n "${KALMA_MARIADB_INSTALL_PID:-}" ] && wait "$KALMA_MARIADB_INSTALL_PID" 2>/dev/null
+  KALMA_MARIADB_INSTALL_PID=
   if [ -n "${KALMA_MARIADB_PID:-}" ] && kill -0 "$KALMA_MARIADB_PID" 2>/dev/null; then
     kill -TERM "$KALMA_MARIADB_PID" 2>/dev/null || true
     for _ in $(seq 1 100); do kill -0 "$KALMA_MARIADB_PID" 2>/dev/null || break; sleep 0.1; done
