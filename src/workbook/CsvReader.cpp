@@ -7,6 +7,10 @@
 namespace kalma {
 namespace {
 
+constexpr std::string_view kEsperado =
+    "Se esperaba un libro de Excel (.xlsx o .xls), una hoja de cálculo OpenDocument (.ods) o un texto "
+    "separado por comas (.csv).";
+
 [[noreturn]] void throwUnknownEncoding() {
     throw WorkbookError(
         "El archivo no es una planilla reconocida: como texto separado por comas no está en UTF-8 ni en "
@@ -86,6 +90,45 @@ std::string_view toUtf8(std::string_view bytes, std::string& converted) {
     return converted;
 }
 
+// Files that are plainly something else, told by their first bytes: what they look like, or empty.
+std::string_view lookalike(std::string_view bytes) {
+    const std::string_view head = bytes.substr(0, 1024);
+    const auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    };
+    if (head.find("%PDF-") != std::string_view::npos) return "un documento PDF";
+    if (head.starts_with("{\\rtf")) return "un documento RTF";
+    if (head.starts_with("%!PS")) return "un documento PostScript";
+    if (head.starts_with("\x89PNG") || head.starts_with("\xFF\xD8\xFF") || head.starts_with("GIF8"))
+        return "una imagen";
+    std::string_view start = head;
+    if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
+    while (!start.empty() &&
+           (start.front() == ' ' || start.front() == '\t' || start.front() == '\r' || start.front() == '\n'))
+        start.remove_prefix(1);
+    if (start.starts_with("<")) {
+        const std::string l = lower(start);
+        if (l.find("<html") != std::string::npos || l.starts_with("<!doctype html"))
+            return "una página web (HTML)";
+        if (l.starts_with("<?xml")) return "un documento XML";
+    }
+    return {};
+}
+
+// What a spreadsheet's name promises, by its ending: the name of that format, or empty.
+std::string_view promisedFormat(std::string_view extension) {
+    std::string e(extension);
+    for (char& c : e)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (e == "xlsx") return "un libro de Excel (.xlsx)";
+    if (e == "xls") return "un libro de Excel 97-2003 (.xls)";
+    if (e == "ods") return "una hoja de cálculo OpenDocument (.ods)";
+    return {};
+}
+
 char detectSeparator(std::string_view text) {
     std::size_t commas = 0, semicolons = 0;
     bool quoted = false;
@@ -104,11 +147,29 @@ char detectSeparator(std::string_view text) {
 
 }  // namespace
 
-void readCsv(std::string_view bytes, SheetCells& cells) {
+void readCsv(std::string_view bytes, SheetCells& cells, std::string_view extension) {
+    if (const std::string_view kind = lookalike(bytes); !kind.empty())
+        throw WorkbookError("El archivo no es una planilla reconocida: es " + std::string(kind) + ". " +
+                            std::string(kEsperado));
     std::string converted;
     const std::string_view text = toUtf8(bytes, converted);
+    // A text saved under a spreadsheet's name is not that spreadsheet, however readable it is.
+    if (const std::string_view format = promisedFormat(extension); !format.empty())
+        throw WorkbookError("El archivo tiene la extensión ." + std::string(extension) +
+                            " pero su contenido es texto plano, no " + std::string(format) +
+                            ". Si es un texto separado por comas, guárdelo con la extensión .csv; si no, "
+                            "ábralo en la planilla de cálculo y guárdelo de nuevo como planilla.");
     const char sep = detectSeparator(text);
     int row = 1, column = 1;
+    // Lines that hold something, and those of them split into columns: a table has separators on
+    // (almost) every line, prose on few.
+    std::uint64_t lines = 0, split = 0;
+    bool lineHolds = false;
+    const auto endLine = [&] {
+        if (lineHolds) ++lines;
+        if (column > 1) ++split;
+        lineHolds = false;
+    };
     std::string field;
     std::size_t i = 0;
     const std::size_t n = text.size();
@@ -142,6 +203,7 @@ void readCsv(std::string_view bytes, SheetCells& cells) {
         }
         if (field.size() > cells.limits().maxCellBytes) cells.addText(field);  // refuses with the message
         cells.put(row, column, field);
+        lineHolds = lineHolds || column > 1 || field.find_first_not_of(" \t\f\v") != std::string::npos;
         if (i >= n) break;
         if (text[i] == sep) {
             ++column;
@@ -149,10 +211,18 @@ void readCsv(std::string_view bytes, SheetCells& cells) {
             if (i == n) break;
         } else {
             i += (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
+            endLine();
             ++row;
             column = 1;
         }
     }
+    endLine();
+    if (split * 3 < lines * 2)
+        throw WorkbookError(
+            "El archivo no es una planilla reconocida: parece un texto sin columnas (la mayoría de sus "
+            "líneas no "
+            "tienen campos separados por comas ni por punto y coma). " +
+            std::string(kEsperado));
 }
 
 }  // namespace kalma

@@ -13,6 +13,8 @@ void readOds(ZipArchive& zip, SheetCells& cells);
 void readXls(const std::string& path, SheetCells& cells);
 // Formula results and booleans of the first worksheet of a BIFF8 "Workbook" stream (FreeXL skips them).
 void readBiffFormulaCells(std::string_view workbookStream, SheetCells& cells);
-void readCsv(std::string_view bytes, SheetCells& cells);
+// Text separated by commas or semicolons. `extension` is the ending of the file's name (empty when there is
+// none): a text named as a spreadsheet is refused, as is anything that is plainly no table (a PDF, prose).
+void readCsv(std::string_view bytes, SheetCells& cells, std::string_view extension = {});
 
 }  // namespace kalma

@@ -80,6 +80,13 @@ class TempFile {
     std::string path_;
 };
 
+// The ending of the file's name after its last dot ("xlsx"), or empty.
+std::string_view extensionOf(std::string_view path) {
+    const std::string_view name = path.substr(path.find_last_of('/') + 1);
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
 }  // namespace
 
 std::unique_ptr<Workbook> Workbook::open(const std::string& path) {
@@ -124,7 +131,7 @@ std::unique_ptr<Workbook> Workbook::open(const std::string& path, const Workbook
         if (in.gcount() != static_cast<std::streamsize>(size))
             throw WorkbookError("No se pudo leer el archivo " + path + ".");
         in.close();
-        readCsv(bytes, *cells);
+        readCsv(bytes, *cells, extensionOf(path));
     }
     cells->finish();
     return cells;

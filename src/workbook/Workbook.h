@@ -25,8 +25,9 @@ struct WorkbookLimits {
 class Workbook {
   public:
     // Opens the first worksheet of the file. The format is recognised by content (zip with xl/workbook.xml =
-    // xlsx, zip with content.xml + mimetype ods = ods, OLE2 compound file = xls, else CSV text), never by the
-    // name's ending. Throws kalma::WorkbookError with a Spanish message on any failure.
+    // xlsx, zip with content.xml + mimetype ods = ods, OLE2 compound file = xls, else CSV text), not by the
+    // name's ending; but a text whose name ends in .xlsx, .xls or .ods is refused, as is content that is no
+    // table at all (a PDF, prose). Throws kalma::WorkbookError with a Spanish message on any failure.
     static std::unique_ptr<Workbook> open(const std::string& path);
     static std::unique_ptr<Workbook> open(const std::string& path, const WorkbookLimits& limits);
     // The same from the file's bytes already in memory (an .xls goes through a private temporary file).

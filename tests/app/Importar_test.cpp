@@ -181,7 +181,7 @@ TEST_F(KalmaImportar, CodigosDeSalida) {
     s = kalma({"importar", QString::fromStdString(vacia), "--alias", "IMPORTAR", "--manifiesto", "1",
                "--master", "M", "--partida", "P", "--destino", "D"});
     EXPECT_EQ(s.codigo, 3);
-    EXPECT_EQ(s.err, "La planilla no tiene guias: no hay nada que importar\n");
+    EXPECT_EQ(s.err, "La planilla no tiene guías: no hay nada que importar\n");
     EXPECT_EQ(uno("select count(*) from manifiestos"), "0");
     EXPECT_EQ(importo({"--tipo", "salida"}).codigo, 2);
     EXPECT_EQ(importo({"--fecha", "2024-02-30"}).codigo, 2);

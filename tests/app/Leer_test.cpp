@@ -259,16 +259,28 @@ TEST_F(KalmaLeer, TextsWithQuotesAndLineBreaks) {
     EXPECT_EQ(doc["guias"][0]["ConsignatarioNombre"], "uno\ndos\tx");
 }
 
-// An empty manifest prints nothing and succeeds.
-TEST_F(KalmaLeer, AManifestWithoutGuidesPrintsNone) {
+// A workbook without guides, or a file that is no workbook, says so and exits 3 with nothing printed.
+TEST_F(KalmaLeer, AFileWithoutGuidesOrNoWorkbookAtAllIsRefused) {
     const std::string vacio = dir_->file("vacio.csv");
     std::ofstream(vacio) << "HAWB,HAWB2,SHIPPER\n,,nadie\n9,9,tarde\n";
-    Salida s = kalma("leer " + vacio + " --alias LEERPRUEBA");
-    EXPECT_EQ(s.codigo, 0) << s.err;
-    EXPECT_EQ(s.out, "");
-    s = kalma("leer " + vacio + " --alias LEERPRUEBA --json");
-    EXPECT_EQ(s.codigo, 0) << s.err;
-    EXPECT_EQ(s.out, "{\"guias\":[]}\n");
+    const std::string textoXls = dir_->file("manifiesto.xls");
+    std::ofstream(textoXls) << "HAWB,HAWB2,SHIPPER\n1,1,Ana\n";
+    const struct {
+        std::string args;
+        const char* mensaje;
+    } casos[] = {
+        {vacio, "La planilla no tiene guías\n"},
+        {vacio + " --json", "La planilla no tiene guías\n"},
+        {std::string(KALMA_SOURCE_DIR) + "/README.md",
+         "El archivo no es una planilla reconocida: parece un texto sin columnas"},
+        {textoXls, "El archivo tiene la extensión .xls pero su contenido es texto plano"},
+    };
+    for (const auto& c : casos) {
+        const Salida s = kalma("leer " + c.args + " --alias LEERPRUEBA");
+        EXPECT_EQ(s.codigo, 3) << c.args;
+        EXPECT_EQ(s.out, "") << c.args;
+        EXPECT_EQ(s.err.rfind(c.mensaje, 0), 0u) << c.args << ": " << s.err;
+    }
 }
 
 }  // namespace

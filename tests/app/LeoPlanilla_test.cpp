@@ -394,6 +394,16 @@ TEST_P(LeoPlanillaTest, ListHasOneCheckedRowPerGuideInFirstSeenOrder) {
     EXPECT_EQ(lista_.rows[0].subItems[4], "617.25");
 }
 
+// A workbook whose first data row has no key holds no guide: the list is emptied and the status says so.
+TEST_P(LeoPlanillaTest, AWorkbookWithoutGuidesSaysSoInTheStatus) {
+    leo({envio("1", 1, 5, 10)});
+    status_ = "antes";
+    leo({Fila{{3, "Remitente sin guía"}, {25, 3}}, envio("2", 1, 6, 20)});
+    EXPECT_EQ(guias_.Count(), 0);
+    EXPECT_EQ(lista_.count(), 0);
+    EXPECT_EQ(status_, "La planilla no tiene guías");
+}
+
 // A failed read leaves the previous guides, list and status exactly as they were, and no update open.
 TEST_P(LeoPlanillaTest, AFailedReadKeepsThePreviousRead) {
     leo({envio("1", 1, 5, 10), envio("2", 1, 6, 20)});

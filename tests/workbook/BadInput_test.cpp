@@ -22,6 +22,12 @@ std::string writeBytes(const std::string& folder, const std::string& bytes) {
     return path;
 }
 
+std::string writeNamed(const std::string& folder, const std::string& name, const std::string& bytes) {
+    const std::string path = fixture::testFolder("bad-" + folder) + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
 std::string writeZipFile(const std::string& folder, const ZipEntries& entries) {
     const std::string path = fixture::testFolder("bad-" + folder) + "/archivo.xlsx";
     EXPECT_TRUE(fixture::writeZip(path, entries));
@@ -78,6 +84,35 @@ TEST(BadInput, EachGetsAClearSpanishMessage) {
          [] { return writeBytes("utf16", std::string("a\0,\0b\0\n\0", 8)); },
          {"codificación desconocida"}},
         {"not-windows-1252", [] { return writeBytes("cp1252", "a,b\x81\n"); }, {"codificación desconocida"}},
+        // Texts that a spreadsheet's name promised to be a workbook, however readable as CSV.
+        {"csv-named-xlsx",
+         [] { return writeNamed("csvxlsx", "manifiesto.xlsx", "HAWB,NOMBRE\n123,Ana\n"); },
+         {"extensión .xlsx pero su contenido es texto plano"}},
+        {"csv-named-xls",
+         [] { return writeNamed("csvxls", "manifiesto.XLS", "HAWB;NOMBRE\r\n123;Ana\r\n"); },
+         {"extensión .XLS pero su contenido es texto plano, no un libro de Excel 97-2003"}},
+        {"csv-named-ods",
+         [] { return writeNamed("csvods", "manifiesto.ods", "\xEF\xBB\xBFHAWB,NOMBRE\n"); },
+         {"extensión .ods pero su contenido es texto plano"}},
+        // Content that is no table at all, whatever its name.
+        {"text-like-pdf",
+         [] {
+             return writeNamed("pdf", "manifiesto.csv",
+                               "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                               "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n%%EOF\n");
+         },
+         {"es un documento PDF"}},
+        {"web-page",
+         [] { return writeNamed("html", "export.csv", "<!DOCTYPE html>\n<html><body><table>"); },
+         {"es una página web (HTML)"}},
+        {"prose",
+         [] {
+             return writeNamed("prose", "README.md",
+                               "# Manifiestos\n\nEste programa lee planillas, guarda guías y\n"
+                               "muestra los resultados.\n\nPara empezar:\n\n1. Abra la planilla.\n"
+                               "2. Revise la lista; marque las guías.\n3. Importe.\n");
+         },
+         {"parece un texto sin columnas"}},
         {"zip-of-other-things",
          [] {
              return writeZipFile("otherzip", {{"leame.txt", "hola"}});

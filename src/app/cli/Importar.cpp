@@ -110,7 +110,7 @@ int importar(const QStringList& args) {
     }
 
     if (guias.Count() == 0) {
-        std::cerr << "La planilla no tiene guias: no hay nada que importar\n";
+        std::cerr << kPlanillaSinGuias << ": no hay nada que importar\n";
         return kPlanilla;
     }
     std::vector<bool> marcadas(static_cast<size_t>(guias.Count()), pedidas.empty());

@@ -90,6 +90,10 @@ int leer(const QStringList& args) {
         std::cerr << e.what() << "\n";
         return kPlanilla;
     }
+    if (guias.Count() == 0) {
+        std::cerr << kPlanillaSinGuias << "\n";
+        return kPlanilla;
+    }
     if (!r.sinProrratear.empty()) {
         std::cerr << "Guias sin bultos del embarque, con el peso sin prorratear:";
         for (const auto& c : r.sinProrratear) std::cerr << ' ' << c;

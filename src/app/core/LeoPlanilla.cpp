@@ -108,6 +108,7 @@ ResultadoLectura leo_planilla(Compartidos& compartidos, std::unique_ptr<Workbook
         hoja.reset();  // the workbook is let go before the list is filled, as the spreadsheet was closed
 
         listo_guias(nuevas, lista, lectura.formato);
+        if (nuevas.Count() == 0) status = kPlanillaSinGuias;
         guias = std::move(nuevas);
         return r;
     } catch (...) {

@@ -30,6 +30,8 @@ inline constexpr ColumnaLista kColumnasLista[] = {{"Conocimiento", 140, false}, 
                                                   {"Bultos", 80, true},          {"Peso", 80, true}};
 
 constexpr const char* kProcesandoGuias = "Procesando Guias...";
+// The status after reading a workbook that holds no guide at all (its list is then empty).
+constexpr const char* kPlanillaSinGuias = "La planilla no tiene guías";
 
 // Writes a number as "#,##0.00". The window passes one that follows the user's locale.
 using FormatoNumero = std::function<std::string(double)>;
@@ -59,7 +61,8 @@ struct ResultadoLectura {
 // Reads the first worksheet of `archivo` into `guias` and `lista`: one guide per bill number, one checked
 // row per guide (caption the bill number; sub-items sender, consignee, goods, pieces and weight formatted
 // by `lectura.formato`; the row's data is the guide's index, so the raw numbers are guias.Get_item(data)).
-// `status` is set to "Procesando Guias..." once the workbook is open.
+// `status` is set to "Procesando Guias..." once the workbook is open, and to kPlanillaSinGuias when the
+// workbook holds no guide.
 //
 // Everything is read into a fresh collection first: on any error (the workbook cannot be opened or read,
 // a lookup fails) the workbook is released, `guias`, `lista` and `status` keep what they held, the list
