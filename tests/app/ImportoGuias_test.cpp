@@ -13,6 +13,7 @@
 #include "app/core/ManifiestosRecientes.h"
 #include "data/TImpQuery.h"
 #include "services/Models.h"
+#include "support/AvanceDePrueba.h"
 #include "support/GuiasDePrueba.h"
 #include "support/Provision.h"
 #include "support/TestDatabase.h"
@@ -36,6 +37,16 @@ class Importacion : public ::testing::TestWithParam<Engine> {
     }
     std::vector<std::string> filas(const std::string& sql) { return t->rows(sql); }
     int cuenta(const std::string& tabla) { return std::stoi(t->scalar("select count(*) from " + tabla)); }
+    // Every row the import writes, in key order.
+    static std::vector<std::string> estado(TestDatabase& db) {
+        std::vector<std::string> out;
+        for (const char* sql :
+             {"select * from manifiestos order by id", "select * from conocimientos order by id",
+              "select * from conoc_mercaderias order by idcono,orden",
+              "select * from conoc_pagos order by idcono,orden"})
+            for (auto& f : db.rows(sql)) out.push_back(f);
+        return out;
+    }
 
     std::unique_ptr<TestDatabase> t;
     std::unique_ptr<TImpQuery> cons;
@@ -44,12 +55,14 @@ class Importacion : public ::testing::TestWithParam<Engine> {
 TEST_P(Importacion, GuardaManifiestoGuiasYLineasColumnaPorColumna) {
     TGuias guias;
     test::guias_de_prueba(guias);
-    std::vector<int> avances;
-    const auto r = importo_guias(*cons, guias, {true, true, true, true}, test::campos_de_prueba(),
-                                 [&](int hechas, int total) { avances.push_back(hechas * 10 + total); });
+    test::AvanceDePrueba avance;
+    const auto r = importo_guias(*cons, guias, {true, true, true, true}, test::campos_de_prueba(), &avance);
     EXPECT_EQ(r.idManif, 1);
     EXPECT_EQ(r.guardadas, 4);
-    EXPECT_EQ(avances, (std::vector<int>{14, 24, 34, 44}));
+    EXPECT_EQ(r.marcadas, 4);
+    EXPECT_FALSE(r.detenida);
+    EXPECT_EQ(avance.llamadas, (std::vector<std::string>{"inicio 4", "paso 1/4", "paso 2/4", "paso 3/4",
+                                                         "paso 4/4", "fin 4/4"}));
     ASSERT_EQ(r.guias.size(), 4u);
     EXPECT_EQ(r.guias[2].Conocimiento, "KQZ1003");
     EXPECT_EQ(r.guias[2].id, 3);
@@ -151,6 +164,73 @@ TEST_P(Importacion, UnaSegundaCorridaReescribeLasMismasGuias) {
     EXPECT_EQ(filas("select orden,idmercaderia from conoc_mercaderias where idcono=3 order by orden"),
               (std::vector<std::string>{"1|0001", "2|0002", "3|0003"}));
     EXPECT_EQ(t->scalar("select count(*) from conoc_pagos where idcono=4"), "0");
+}
+
+// Stopped through its progress after N guides, a run has stored exactly those N, each with all its lines,
+// and nothing of the others; running it again over a fresh read stores the rest and nothing twice.
+TEST_P(Importacion, DetenidaTrasNGuiasGuardaEsasEnterasYOtraCorridaCompletaElResto) {
+    std::vector<std::string> limpio;
+    {
+        TestDatabase otra(GetParam());
+        test::provisiono(otra);
+        TImpQuery q(&otra.conn(), true);
+        TGuias guias;
+        test::guias_de_prueba(guias);
+        importo_guias(q, guias, std::vector<bool>(4, true), test::campos_de_prueba());
+        limpio = estado(otra);
+    }
+    struct Caso {
+        int paro;
+        std::vector<std::string> numeros;  // stored when it stops
+        int mercaderias, pagos;
+        std::vector<std::string> llamadas;
+    };
+    const Caso casos[] = {
+        {0, {}, 0, 0, {"inicio 4", "fin 0/4"}},
+        {1, {"KQZ1001"}, 2, 1, {"inicio 4", "paso 1/4", "fin 1/4"}},
+        {3,
+         {"KQZ1001", "KQZ1002", "KQZ1003"},
+         5,
+         3,
+         {"inicio 4", "paso 1/4", "paso 2/4", "paso 3/4", "fin 3/4"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE("paro " + std::to_string(c.paro));
+        TestDatabase db(GetParam());
+        test::provisiono(db);
+        TImpQuery q(&db.conn(), true);
+        TGuias guias;
+        test::guias_de_prueba(guias);
+        test::AvanceDePrueba avance(c.paro);
+        const auto r = importo_guias(q, guias, std::vector<bool>(4, true), test::campos_de_prueba(), &avance);
+        EXPECT_TRUE(r.detenida);
+        EXPECT_EQ(r.guardadas, c.paro);
+        EXPECT_EQ(r.marcadas, 4);
+        EXPECT_EQ(r.idManif, c.paro == 0 ? 0 : 1);
+        EXPECT_EQ(avance.llamadas, c.llamadas);
+        EXPECT_EQ(db.scalar("select count(*) from manifiestos"), c.paro == 0 ? "0" : "1");
+        EXPECT_EQ(db.rows("select numero from conocimientos order by id"), c.numeros);
+        EXPECT_EQ(db.scalar("select count(*) from conoc_mercaderias"), std::to_string(c.mercaderias));
+        EXPECT_EQ(db.scalar("select count(*) from conoc_pagos"), std::to_string(c.pagos));
+
+        // As the command line runs again: a new read, the bills found by manifest and number.
+        TGuias otra;
+        test::guias_de_prueba(otra);
+        const auto resto = importo_guias(q, otra, std::vector<bool>(4, true), test::campos_de_prueba());
+        EXPECT_FALSE(resto.detenida);
+        EXPECT_EQ(resto.guardadas, 4);
+        EXPECT_EQ(estado(db), limpio);
+    }
+
+    // Told to stop after the last guide, the run was not cut short.
+    TGuias guias;
+    test::guias_de_prueba(guias);
+    test::AvanceDePrueba alFinal(4);
+    const auto r =
+        importo_guias(*cons, guias, std::vector<bool>(4, true), test::campos_de_prueba(), &alFinal);
+    EXPECT_FALSE(r.detenida);
+    EXPECT_EQ(r.guardadas, 4);
+    EXPECT_EQ(estado(*t), limpio);
 }
 
 TEST_P(Importacion, UnaGuiaSinMarcarNoSeGuardaNiTocaSuConocimiento) {

@@ -13,6 +13,7 @@
 #include "data/DatabaseError.h"
 #include "services/Errors.h"
 #include "services/Models.h"
+#include "support/AvanceDePrueba.h"
 #include "support/Provision.h"
 #include "support/TestDatabase.h"
 #include "support/XlsxFixture.h"
@@ -355,15 +356,17 @@ TEST_P(LeoPlanillaTest, GuidesWithoutShipmentPiecesKeepTheirWeightAndAreNamed) {
 }
 
 TEST_P(LeoPlanillaTest, ProgressCountsRowsWhileColumnOneIsFilled) {
-    std::vector<std::pair<int, int>> calls;
     const std::string path = dir_.file("p.xlsx");
     ASSERT_TRUE(fixture::writeXlsx(path, hoja({Fila{{1, "A"}, {2, "1"}}, Fila{{1, "A"}, {2, "1"}},
                                                Fila{{2, "2"}}, Fila{{1, "A"}, {2, "3"}}})));
+    test::AvanceDePrueba avance;
     Lectura l;
-    l.progreso = [&](int filas, int total) { calls.emplace_back(filas, total); };
+    l.avance = &avance;
     const ResultadoLectura r = leo_planilla(*compartidos_, path, l, guias_, lista_, status_);
     EXPECT_EQ(r.filas, 4);
-    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}}));
+    EXPECT_FALSE(r.detenida);
+    EXPECT_EQ(avance.llamadas, (std::vector<std::string>{"inicio 2", "paso 1/2", "paso 2/2", "paso 3/2",
+                                                         "paso 4/2", "fin 4/2"}));
     EXPECT_EQ(status_, "Procesando Guias...");
 }
 
@@ -433,21 +436,36 @@ TEST_P(LeoPlanillaTest, AFailedReadKeepsThePreviousRead) {
                  WorkbookError);
     igual("missing file");
 
-    // A failure half-way through the rows (the caller gives up, e.g. the window is closing).
-    int calls = 0;
-    l.progreso = [&](int filas, int) {
-        ++calls;
-        if (filas == 2) throw std::runtime_error("cancelado");
-    };
+    // A failure half-way through the rows.
+    struct Falla : Avance {
+        int calls = 0;
+        bool paso(int filas, int) override {
+            ++calls;
+            if (filas == 2) throw std::runtime_error("fallo");
+            return true;
+        }
+    } falla;
+    l.avance = &falla;
     const std::string bueno = dir_.file("bueno.xlsx");
     ASSERT_TRUE(
         fixture::writeXlsx(bueno, hoja({envio("7", 1, 1, 1), envio("8", 1, 1, 1), envio("9", 1, 1, 1)})));
     EXPECT_THROW(leo_planilla(*compartidos_, bueno, l, guias_, lista_, status_), std::runtime_error);
-    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(falla.calls, 2);
     igual("failure in the progress callback");
 
+    // Stopped by the caller (the user closes the window): before the first row, or after the second.
+    for (const int paro : {0, 2}) {
+        test::AvanceDePrueba avance(paro);
+        l.avance = &avance;
+        const ResultadoLectura r = leo_planilla(*compartidos_, bueno, l, guias_, lista_, status_);
+        EXPECT_TRUE(r.detenida);
+        EXPECT_EQ(r.filas, paro);
+        EXPECT_EQ(avance.llamadas.back(), "fin " + std::to_string(paro) + "/0");  // column 1 is empty
+        igual(paro == 0 ? "stopped at the start" : "stopped after two rows");
+    }
+
     // A lookup that fails: the ISO-code table is gone.
-    l.progreso = nullptr;
+    l.avance = nullptr;
     db_->exec("DROP TABLE pais_iso_cod");
     EXPECT_THROW(leo_planilla(*compartidos_, bueno, l, guias_, lista_, status_), DatabaseError);
     igual("failed country lookup");

@@ -48,15 +48,19 @@ int salvo_manifiesto(TImpQuery& Cons, const CamposManifiesto& c) {
 }
 
 ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::vector<bool>& marcadas,
-                                   const CamposManifiesto& campos, const AvanceImportacion& avance) {
+                                   const CamposManifiesto& campos, Avance* avance) {
     if (marcadas.size() != static_cast<size_t>(guias.Count()))
         throw std::invalid_argument("importo_guias: una marca por guía");
     if (auto fallo = verifico_campos(campos)) throw CampoFaltante(*fallo);
 
     ResultadoImportacion r;
+    for (bool m : marcadas) r.marcadas += m ? 1 : 0;
+    if (avance && !avance->inicio(r.marcadas)) {
+        r.detenida = r.marcadas > 0;
+        avance->fin(0, r.marcadas);
+        return r;
+    }
     r.idManif = salvo_manifiesto(Cons, campos);
-    int total = 0;
-    for (bool m : marcadas) total += m ? 1 : 0;
     for (int i = 0; i < guias.Count(); ++i) {
         if (!marcadas[static_cast<size_t>(i)]) continue;
         TGuia& g = guias.Get_item(i);
@@ -67,8 +71,12 @@ ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::ve
         }
         ++r.guardadas;
         r.guias.push_back({g.Conocimiento, g.id});
-        if (avance) avance(r.guardadas, total);
+        if (avance && !avance->paso(r.guardadas, r.marcadas)) {
+            r.detenida = r.guardadas < r.marcadas;
+            break;
+        }
     }
+    if (avance) avance->fin(r.guardadas, r.marcadas);
     return r;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // The import run: the checked guides of a workbook read become one manifest of the courier database with
 // its bills, goods lines and payment lines. The window's import button and `kalma importar` both run it.
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/core/Avance.h"
 #include "app/core/CamposManifiesto.h"
 #include "data/DatabaseError.h"
 
@@ -18,18 +18,16 @@ class TImpQuery;
 // changed. Answers the manifest id.
 int salvo_manifiesto(TImpQuery& Cons, const CamposManifiesto& campos);
 
-// Called after each guide stored, with the guides stored so far and the guides checked. The window
-// moves its bar (avanzo_barra) and processes pending events here.
-using AvanceImportacion = std::function<void(int guardadas, int marcadas)>;
-
 struct GuiaGuardada {
     std::string Conocimiento;
     int id = 0;
 };
 
 struct ResultadoImportacion {
-    int idManif = 0;
+    int idManif = 0;  // 0 when the run stopped before the manifest row
     int guardadas = 0;
+    int marcadas = 0;                 // guides checked
+    bool detenida = false;            // stopped with checked guides left unstored
     std::vector<GuiaGuardada> guias;  // in list order
 };
 
@@ -49,7 +47,12 @@ class FalloGuia : public DatabaseError {
 // then each checked guide in order, each in its own transaction; each stored guide keeps its bill id, so
 // running again over the same guides rewrites the same bills and stores nothing twice. A database error
 // ends the run where it happens (FalloGuia for a guide, DatabaseError for the manifest row).
+//
+// `avance` (may be null) hears inicio with the guides checked before anything is stored, and paso after
+// each guide stored, with the guides stored so far (the window moves its bar and processes pending events
+// there). An answer of false at inicio stores nothing; at paso it ends the run after that guide, with
+// `detenida` set when checked guides were left: running again stores the rest.
 ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::vector<bool>& marcadas,
-                                   const CamposManifiesto& campos, const AvanceImportacion& avance = {});
+                                   const CamposManifiesto& campos, Avance* avance = nullptr);
 
 }  // namespace kalma

@@ -140,13 +140,17 @@ void leo_fila(const Fila& fila, const std::string& conocimiento, const Busquedas
 
 }  // namespace
 
-ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busquedas,
-                           const ProgresoLectura& progreso, TGuias& guias) {
+ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busquedas, Avance* avance,
+                           TGuias& guias) {
     ResultadoLectura r;
     // The progress total counts rows while column 1 holds something, as the courier fills it on every row.
     int total = 0;
     while (!hoja.cellView(2 + total, kClaveBis).empty()) ++total;
-    if (progreso) progreso(0, total);
+    if (avance && !avance->inicio(total)) {
+        r.detenida = true;
+        avance->fin(0, total);
+        return r;
+    }
 
     std::string conocimiento;
     for (int numero = 2;; ++numero) {
@@ -156,12 +160,17 @@ ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busqued
         conocimiento.assign(kPrefijo).append(key);
         leo_fila(fila, conocimiento, busquedas, guias);
         ++r.filas;
-        if (progreso) progreso(r.filas, total);
+        if (avance && !avance->paso(r.filas, total)) {
+            r.detenida = true;
+            avance->fin(r.filas, total);
+            return r;
+        }
     }
 
     r.sinProrratear = guias.prorrateo_pesos();
     for (TGuia& g : guias)
         if (g.TipoEnvio == 0) g.TipoEnvio = busquedas.clasifico(g.Valor, g.PesoBruto);
+    if (avance) avance->fin(r.filas, total);
     return r;
 }
 

@@ -19,8 +19,9 @@ struct BusquedasLectura {
 };
 
 // Reads the data rows of `hoja` into `guias` (which should be empty), prorates the weights and classifies
-// the guides left without a shipment type. Calls `progreso` with 0 first and after every row.
-ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busquedas,
-                           const ProgresoLectura& progreso, TGuias& guias);
+// the guides left without a shipment type. Tells `avance` (may be null) the progress total first and then
+// every row; when it answers false the read ends there, with `detenida` set and the guides half gathered.
+ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busquedas, Avance* avance,
+                           TGuias& guias);
 
 }  // namespace kalma

@@ -104,8 +104,12 @@ ResultadoLectura leo_planilla(Compartidos& compartidos, std::unique_ptr<Workbook
         };
 
         TGuias nuevas;
-        ResultadoLectura r = leo_guias(*hoja, b, lectura.progreso, nuevas);
+        ResultadoLectura r = leo_guias(*hoja, b, lectura.avance, nuevas);
         hoja.reset();  // the workbook is let go before the list is filled, as the spreadsheet was closed
+        if (r.detenida) {
+            status = statusAnterior;
+            return r;
+        }
 
         listo_guias(nuevas, lista, lectura.formato);
         if (nuevas.Count() == 0) status = kPlanillaSinGuias;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/Avance.h"
 #include "services/DateTime.h"
 
 namespace kalma {
@@ -38,21 +39,20 @@ using FormatoNumero = std::function<std::string(double)>;
 // "#,##0.00" with "," for thousands and "." for decimals, whatever the locale (the command line's form).
 std::string formato_miles(double valor);
 
-// Called after each row read, with rows done and the progress total (rows from 2 while column 1 is not
-// empty), and once with 0 before the first row. The window moves its bar and processes pending events.
-using ProgresoLectura = std::function<void(int filas, int total)>;
-
 // What the read is given besides the file.
 struct Lectura {
-    int tipo = kIngreso;       // manifest type (0 ingreso, 1 egreso) for classifying by value
-    TDateTime fecha = 0;       // manifest date for the same; 0 means today
-    ProgresoLectura progreso;  // may be empty
-    FormatoNumero formato;     // empty: formato_miles
+    int tipo = kIngreso;  // manifest type (0 ingreso, 1 egreso) for classifying by value
+    TDateTime fecha = 0;  // manifest date for the same; 0 means today
+    // May be null. Hears inicio with the progress total (rows from 2 while column 1 is not empty) once
+    // the workbook is open, paso after each row read, fin at the end. An answer of false stops the read.
+    Avance* avance = nullptr;
+    FormatoNumero formato;  // empty: formato_miles
 };
 
 // What the read tells beyond the guides.
 struct ResultadoLectura {
-    int filas = 0;  // data rows read
+    int filas = 0;          // data rows read
+    bool detenida = false;  // stopped by the caller's answer: nothing was taken from the workbook
     // Bill numbers of the guides whose shipment piece count was 0 or missing: their weight was kept as read,
     // not prorated.
     std::vector<std::string> sinProrratear;
@@ -67,7 +67,8 @@ struct ResultadoLectura {
 // Everything is read into a fresh collection first: on any error (the workbook cannot be opened or read,
 // a lookup fails) the workbook is released, `guias`, `lista` and `status` keep what they held, the list
 // is left outside any update, and the error reaches the caller (WorkbookError for the file, DatabaseError
-// for a lookup).
+// for a lookup). A read that the caller stops (lectura.avance) leaves them the same way and answers with
+// `detenida` set.
 ResultadoLectura leo_planilla(Compartidos& compartidos, const std::string& archivo, const Lectura& lectura,
                               TGuias& guias, ListModel& lista, std::string& status);
 // The same from a workbook already open (the command line opens it while it connects to the database).

@@ -105,15 +105,25 @@ void TForm1::leo_planilla(const std::string& archivo) {
     // opening a large workbook does not freeze it. Meanwhile the window keeps off the connection, the
     // catalogs and the guides (the busy mark defers the manifest lookup and refuses another read or an
     // import), and the reader's progress comes back through two counters that a timer shows here.
-    std::atomic<int> hechas{-1}, total{0};
+    struct Contadores : Avance {
+        std::atomic<int> hechas{-1}, total{0};
+        bool inicio(int filas) override {
+            total.store(filas);
+            hechas.store(0);
+            return true;
+        }
+        bool paso(int filas, int) override {
+            hechas.store(filas);
+            return true;
+        }
+    } contadores;
+    std::atomic<int>& hechas = contadores.hechas;
+    std::atomic<int>& total = contadores.total;
     Lectura lectura;
     lectura.tipo = tipomanif->currentIndex();
     lectura.fecha = fecha_de(fechaManif->date());
     lectura.formato = formato_local;
-    lectura.progreso = [&](int filas, int filasTotal) {
-        total.store(filasTotal);
-        hechas.store(filas);
-    };
+    lectura.avance = &contadores;
 
     BarraQt progreso(*barra);
     bool abierta = false;
@@ -207,11 +217,17 @@ void TForm1::botonClick() {
             if (fila.data >= 0 && fila.data < guias.Count())
                 marcadas[static_cast<size_t>(fila.data)] = fila.checked;
 
-        BarraQt progreso(*barra, [this] { dejo_pasar_eventos(); });
+        struct Barra : Avance {
+            BarraQt progreso;
+            explicit Barra(TForm1& f) : progreso(*f.barra, [&f] { f.dejo_pasar_eventos(); }) {}
+            bool paso(int guardadas, int total) override {
+                avanzo_barra(guardadas, total, &progreso);
+                return true;
+            }
+        } avance(*this);
         barra->show();
         // On a failure the bar stays shown and the button enabled, so the user can run it again.
-        importo_guias(Cons, guias, marcadas, campos,
-                      [&](int guardadas, int total) { avanzo_barra(guardadas, total, &progreso); });
+        importo_guias(Cons, guias, marcadas, campos, &avance);
         barra->hide();
         ocupado.boton_al_final(false);
     });

@@ -1,0 +1,23 @@
+#pragma once
+// How a long run of the core (reading a workbook, importing its guides) tells its caller how far it got,
+// and asks whether to go on.
+
+namespace kalma {
+
+// The run calls inicio once with the number of items it expects, paso after each item with the items done
+// so far, and fin once when it ends without an error (every item done, or stopped). When inicio or paso
+// answers false the run stops at once, where stopping leaves nothing half done, and its result says so: a
+// read drops what it read and leaves the caller's guides and list as they were; an import keeps the guides
+// stored so far, each one whole, and stores no other.
+//
+// The calls come from the thread that runs the work (the window reads on a thread of its own), so an
+// answer that another thread or a signal handler decides must come from a lock-free flag.
+class Avance {
+  public:
+    virtual ~Avance() = default;
+    virtual bool inicio(int /*total*/) { return true; }
+    virtual bool paso(int hechos, int total) = 0;
+    virtual void fin(int /*hechos*/, int /*total*/) {}
+};
+
+}  // namespace kalma
