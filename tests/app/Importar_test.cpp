@@ -7,11 +7,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <chrono>
+#include <csignal>
 #include <set>
+#include <thread>
 
 #include "data/DBConn.h"
 #include "data/TImpQuery.h"
 #include "support/TestDatabase.h"
+#include "support/XlsxFixture.h"
 
 namespace kalma {
 namespace {
@@ -205,6 +209,118 @@ TEST_F(KalmaImportar, UnaFallaDeLaBaseDiceQueGuiaYUnaSegundaCorridaCompleta) {
     EXPECT_EQ(uno("select count(distinct numero) from conocimientos"), "48");
     EXPECT_EQ(uno("select count(*) from conoc_pagos"), "43");
 }
+
+// Ctrl-C in the middle of a long import, on each engine: the run ends after the guide it was storing,
+// says how many it stored and exits 130; every bill stored is whole, and running again completes the rest.
+class KalmaImportarDetenido : public ::testing::TestWithParam<test::Engine> {
+  protected:
+    static constexpr int kGuias = 3000;
+
+    void SetUp() override {
+        t = std::make_unique<test::TestDatabase>(GetParam());
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("datos")));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
+        QStringList crear{"base", "crear", "--alias"};
+        if (GetParam() == test::Engine::SQLite) {
+            env.insert("ODBCINI", QString::fromStdString(dir.file("odbc.ini")));
+            alias = "DETENIDO";
+            crear << alias << "--archivo" << QString::fromStdString(t->file());
+        } else {
+            alias = QString::fromStdString(t->alias());
+            crear << alias;
+        }
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QString(KALMA_BUILD_DIR) + "/kalma", crear);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+        // One row per guide, each with a goods line and a payment line.
+        fixture::Rows rows{std::vector<fixture::Cell>(36, fixture::Cell("titulo"))};
+        for (int i = 0; i < kGuias; ++i) {
+            std::vector<fixture::Cell> row(36);
+            row[0] = "AWB";
+            row[1] = std::to_string(500000 + i);
+            row[8] = "US";
+            row[11] = "Consignatario " + std::to_string(i);
+            row[20] = 1;
+            row[21] = "Libros";
+            row[22] = 10.5;
+            row[23] = "USD";
+            row[24] = 2;
+            row[31] = "TC";
+            row[34] = 1 + i % 9;
+            rows.push_back(std::move(row));
+        }
+        planilla = QString::fromStdString(dir.file("grande.xlsx"));
+        ASSERT_TRUE(fixture::writeXlsx(planilla.toStdString(), rows));
+    }
+
+    void arranco(QProcess& p) {
+        p.setProcessEnvironment(env);
+        p.start(QString(KALMA_BUILD_DIR) + "/kalma",
+                {"importar", planilla, "--alias", alias, "--manifiesto", "UX 9", "--fecha", "2024-03-15",
+                 "--master", "M 9", "--partida", "US MIA", "--destino", "UY MVD"});
+        ASSERT_TRUE(p.waitForStarted());
+    }
+    int guardadas() { return std::stoi(t->scalar("select count(*) from conocimientos")); }
+    // Every bill once, each with its one goods line and its one payment line, and no line without a bill.
+    void consistente() {
+        EXPECT_EQ(t->scalar("select count(distinct numero) from conocimientos"),
+                  t->scalar("select count(*) from conocimientos"));
+        EXPECT_EQ(t->scalar("select count(*) from conocimientos c where "
+                            "(select count(*) from conoc_mercaderias m where m.idcono=c.id) <> 1 or "
+                            "(select count(*) from conoc_pagos g where g.idcono=c.id) <> 1"),
+                  "0");
+        EXPECT_EQ(t->scalar("select count(*) from conoc_mercaderias m where not exists "
+                            "(select 1 from conocimientos c where c.id=m.idcono)"),
+                  "0");
+        EXPECT_EQ(t->scalar("select count(*) from conoc_pagos g where not exists "
+                            "(select 1 from conocimientos c where c.id=g.idcono)"),
+                  "0");
+        EXPECT_EQ(t->scalar("select count(*) from manifiestos"), "1");
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<test::TestDatabase> t;
+    QProcessEnvironment env;
+    QString alias, planilla;
+};
+
+TEST_P(KalmaImportarDetenido, CtrlCTrasLasPrimerasGuiasDejaTodoEnteroYOtraCorridaCompleta) {
+    QProcess p;
+    arranco(p);
+    // Once it is storing, Ctrl-C.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (guardadas() == 0 && p.state() == QProcess::Running && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGINT), 0);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const std::string out = p.readAllStandardOutput().toStdString();
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130) << err;
+
+    const int n = guardadas();
+    EXPECT_GT(n, 0);
+    EXPECT_LT(n, kGuias);
+    EXPECT_EQ(out, "Guardadas " + std::to_string(n) + " guias en el manifiesto UX 9 (id 1).\n");
+    EXPECT_EQ(err, "Importacion detenida: quedaron guardadas " + std::to_string(n) + " de las " +
+                       std::to_string(kGuias) + " guias marcadas; vuelva a importar para completar.\n");
+    consistente();
+
+    QProcess otra;
+    arranco(otra);
+    ASSERT_TRUE(otra.waitForFinished(300000));
+    EXPECT_EQ(otra.exitCode(), 0) << otra.readAllStandardError().toStdString();
+    EXPECT_EQ(guardadas(), kGuias);
+    consistente();
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, KalmaImportarDetenido, ::testing::ValuesIn(test::engines()),
+                         [](const auto& info) { return test::engineLabel(info.param); });
 
 }  // namespace
 }  // namespace kalma

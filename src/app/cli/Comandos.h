@@ -8,8 +8,9 @@
 
 namespace kalma::cli {
 
-// Exit codes shared by the subcommands.
-enum Salida { kOk = 0, kSinBase = 1, kUso = 2, kPlanilla = 3, kFalloBase = 4 };
+// Exit codes shared by the subcommands. kDetenida: stopped by SIGINT or SIGTERM (128 + SIGINT, as a shell
+// reports a program that Ctrl-C ended).
+enum Salida { kOk = 0, kSinBase = 1, kUso = 2, kPlanilla = 3, kFalloBase = 4, kDetenida = 130 };
 
 struct Comando {
     std::string nombre;       // e.g. "leer", or "base crear"

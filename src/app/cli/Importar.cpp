@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/cli/Comandos.h"
+#include "app/cli/Detencion.h"
 #include "app/cli/Opciones.h"
 #include "app/cli/OpcionesManifiesto.h"
 #include "app/core/Arranque.h"
@@ -82,6 +83,10 @@ int importar(const QStringList& args) {
     }
     lectura.tipo = campos.tipo;
     lectura.fecha = campos.fecha;
+    // From here on Ctrl-C stops the read, or the import after the guide being stored.
+    atiendo_detencion();
+    AvanceDetenible avance;
+    lectura.avance = &avance;
 
     DBConn db;
     if (!conecto_o_aviso(db, parser, args)) return kSinBase;
@@ -103,7 +108,11 @@ int importar(const QStringList& args) {
     ListModel lista;
     std::string status;
     try {
-        leo_planilla(compartidos, archivos[0].toStdString(), lectura, guias, lista, status);
+        if (leo_planilla(compartidos, archivos[0].toStdString(), lectura, guias, lista, status).detenida) {
+            std::cerr
+                << "Importacion detenida durante la lectura de la planilla: no se guardo ninguna guia.\n";
+            return kDetenida;
+        }
     } catch (const WorkbookError& e) {
         std::cerr << e.what() << "\n";
         return kPlanilla;
@@ -125,7 +134,7 @@ int importar(const QStringList& args) {
 
     ResultadoImportacion r;
     try {
-        r = importo_guias(cons, guias, marcadas, campos);
+        r = importo_guias(cons, guias, marcadas, campos, &avance);
     } catch (const FalloGuia& e) {
         std::cerr << "No se guardo la guia " << e.Conocimiento << " (" << e.guardadas + 1
                   << " de las marcadas): " << e.what() << "\n"
@@ -136,12 +145,20 @@ int importar(const QStringList& args) {
         std::cerr << "No se guardo el manifiesto " << campos.numero << ": " << e.what() << "\n";
         return kFalloBase;
     }
-    if (parser.isSet("json"))
-        escribo_json(r);
-    else
-        std::cout << "Guardadas " << r.guardadas << " guias en el manifiesto " << campos.numero << " (id "
-                  << r.idManif << ").\n";
+    // What was stored is told even when the run was stopped before the end.
+    if (r.idManif != 0) {
+        if (parser.isSet("json"))
+            escribo_json(r);
+        else
+            std::cout << "Guardadas " << r.guardadas << " guias en el manifiesto " << campos.numero << " (id "
+                      << r.idManif << ").\n";
+    }
     std::cout.flush();
+    if (r.detenida) {
+        std::cerr << "Importacion detenida: quedaron guardadas " << r.guardadas << " de las " << r.marcadas
+                  << " guias marcadas; vuelva a importar para completar.\n";
+        return kDetenida;
+    }
     return std::cout ? kOk : kFalloBase;
 }
 
