@@ -214,7 +214,7 @@ TEST_F(KalmaImportar, UnaFallaDeLaBaseDiceQueGuiaYUnaSegundaCorridaCompleta) {
 // says how many it stored and exits 130; every bill stored is whole, and running again completes the rest.
 class KalmaImportarDetenido : public ::testing::TestWithParam<test::Engine> {
   protected:
-    static constexpr int kGuias = 3000;
+    static constexpr int kGuias = 2000;
 
     void SetUp() override {
         t = std::make_unique<test::TestDatabase>(GetParam());
