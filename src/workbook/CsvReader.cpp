@@ -2,6 +2,7 @@
 #include <QString>
 
 #include "services/Errors.h"
+#include "workbook/NumberText.h"
 #include "workbook/Readers.h"
 
 namespace kalma {
@@ -145,6 +146,34 @@ char detectSeparator(std::string_view text) {
     return semicolons > commas ? ';' : ',';
 }
 
+// Which decimal separator the writer used, told by the numbers it wrote: a field that reads whole as a number
+// with a decimal part after one separator, and does not read with the other, is a vote ("6,24", "1.234,5"
+// against "12.5", "1,234.5"). "1.234" reads both ways, and "1.234.567" has no decimal part: no vote.
+class DecimalVotes {
+  public:
+    void note(std::string_view field) {
+        if (field.size() > 64) return;
+        const bool point = field.find('.') != std::string_view::npos;
+        const bool comma = field.find(',') != std::string_view::npos;
+        if (!point && !comma) return;
+        const bool asPoint = readNumber(field, kPoint).has_value();
+        const bool asComma = readNumber(field, kComma).has_value();
+        if (asPoint && !asComma && point) ++points_;
+        if (asComma && !asPoint && comma) ++commas_;
+    }
+    // The form of the file's numbers: the separator with more votes; with none, or as many for each, a
+    // semicolon file is taken as written by a decimal-comma spreadsheet and a comma file as decimal point.
+    NumberForm form(char separator) const {
+        if (commas_ != points_) return commas_ > points_ ? kComma : kPoint;
+        return separator == ';' ? kComma : kPoint;
+    }
+
+  private:
+    static constexpr NumberForm kPoint{'.', ','};
+    static constexpr NumberForm kComma{',', '.'};
+    std::uint64_t points_ = 0, commas_ = 0;
+};
+
 }  // namespace
 
 void readCsv(std::string_view bytes, SheetCells& cells, std::string_view extension) {
@@ -170,6 +199,7 @@ void readCsv(std::string_view bytes, SheetCells& cells, std::string_view extensi
         if (column > 1) ++split;
         lineHolds = false;
     };
+    DecimalVotes votes;
     std::string field;
     std::size_t i = 0;
     const std::size_t n = text.size();
@@ -203,6 +233,7 @@ void readCsv(std::string_view bytes, SheetCells& cells, std::string_view extensi
         }
         if (field.size() > cells.limits().maxCellBytes) cells.addText(field);  // refuses with the message
         cells.put(row, column, field);
+        votes.note(field);
         lineHolds = lineHolds || column > 1 || field.find_first_not_of(" \t\f\v") != std::string::npos;
         if (i >= n) break;
         if (text[i] == sep) {
@@ -217,6 +248,7 @@ void readCsv(std::string_view bytes, SheetCells& cells, std::string_view extensi
         }
     }
     endLine();
+    cells.setNumberForm(votes.form(sep));
     if (split * 3 < lines * 2)
         throw WorkbookError(
             "El archivo no es una planilla reconocida: parece un texto sin columnas (la mayoría de sus "

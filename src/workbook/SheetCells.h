@@ -46,6 +46,8 @@ class SheetCells final : public Workbook {
     std::string cell(int row, int column) const override { return std::string(cellView(row, column)); }
     std::string_view cellView(int row, int column) const override;
     void rowViews(int row, int columns, std::string_view* out) const override;
+    NumberForm numberForm() const override { return numberForm_; }
+    void setNumberForm(NumberForm form) { numberForm_ = form; }
     int rowCount() const override { return lastRow_; }
     int columnCount() const override { return lastColumn_; }
 
@@ -71,6 +73,7 @@ class SheetCells final : public Workbook {
     bool sorted_ = true;
     int lastRow_ = 0;
     int lastColumn_ = 0;
+    NumberForm numberForm_;
 };
 
 }  // namespace kalma

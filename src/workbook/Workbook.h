@@ -22,6 +22,12 @@ struct WorkbookLimits {
     std::uint64_t leastStretchBytes = 4ull << 20;
 };
 
+// How the cell texts of a sheet write their numbers.
+struct NumberForm {
+    char decimal = '.';  // the decimal separator
+    char grouping = 0;   // the thousands separator numbers may hold (in groups of three), or none
+};
+
 class Workbook {
   public:
     // Opens the first worksheet of the file. The format is recognised by content (zip with xl/workbook.xml =
@@ -43,6 +49,9 @@ class Workbook {
     virtual void rowViews(int row, int columns, std::string_view* out) const {
         for (int c = 1; c <= columns; ++c) out[c - 1] = cellView(row, c);
     }
+    // A workbook's number cells read in general form ("1234.5"); a text file's numbers are written as its
+    // writer wrote them (a semicolon CSV of a Spanish-locale spreadsheet writes "1.234,5").
+    virtual NumberForm numberForm() const { return {}; }
     virtual int rowCount() const = 0;     // last row that holds any cell
     virtual int columnCount() const = 0;  // last column that holds any cell
 };

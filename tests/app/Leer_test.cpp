@@ -259,6 +259,29 @@ TEST_F(KalmaLeer, TextsWithQuotesAndLineBreaks) {
     EXPECT_EQ(doc["guias"][0]["ConsignatarioNombre"], "uno\ndos\tx");
 }
 
+// A semicolon CSV with decimal commas reads its weights whole; a weight that is not a number stops the read.
+TEST_F(KalmaLeer, DecimalCommaCsvAndNumbersThatCannotBeRead) {
+    const auto csv = [&](const char* nombre, const char* peso) {
+        std::vector<std::string> campos(36);
+        campos[1] = "7";
+        campos[20] = "1";
+        campos[24] = peso;
+        std::string fila;
+        for (size_t i = 0; i < campos.size(); ++i) fila += (i ? ";" : "") + campos[i];
+        const std::string path = dir_->file(nombre);
+        std::ofstream(path) << std::string(35, ';') << "\n" << fila << "\n";
+        return path;
+    };
+    Salida s = kalma("leer " + csv("coma.csv", "1.471,37") + " --alias LEERPRUEBA --json");
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(s.out))["guias"][0]["PesoBruto"], 1471.37);
+
+    s = kalma("leer " + csv("kilos.csv", "6,24 kg") + " --alias LEERPRUEBA");
+    EXPECT_EQ(s.codigo, 3);
+    EXPECT_EQ(s.out, "");
+    EXPECT_NE(s.err.find("guía KQZ7, fila 2, columna Y (peso): «6,24 kg»"), std::string::npos) << s.err;
+}
+
 // A workbook without guides, or a file that is no workbook, says so and exits 3 with nothing printed.
 TEST_F(KalmaLeer, AFileWithoutGuidesOrNoWorkbookAtAllIsRefused) {
     const std::string vacio = dir_->file("vacio.csv");

@@ -242,7 +242,7 @@ TEST_P(LeoPlanillaTest, ColumnTreatment) {
          }},
         {"goods lines only for identifiers of 1 or more",
          {Fila{{2, "1"}, {35, 0}}, Fila{{2, "1"}}, Fila{{2, "1"}, {35, "abc"}}, Fila{{2, "1"}, {35, "-3"}},
-          Fila{{2, "1"}, {35, "7 cajas"}}, Fila{{2, "1"}, {35, 2.9}}},
+          Fila{{2, "1"}, {35, " 7 "}}, Fila{{2, "1"}, {35, 2.0}}},
          [&](const TGuias& g) {
              ASSERT_EQ(g0(g).ListaMercaderias.Count(), 2);
              EXPECT_EQ(g0(g).ListaMercaderias.get_item(0).idMercaderia, 7);
@@ -257,10 +257,10 @@ TEST_P(LeoPlanillaTest, ColumnTreatment) {
              EXPECT_EQ(g0(g).ListaPagos.get_item(0).Tarjeta, "");
          }},
         {"weights as text",
-         {Fila{{2, "1"}, {21, 1}, {25, "12.5"}}, Fila{{2, "2"}, {21, 1}, {25, "12,5"}},
-          Fila{{2, "3"}, {21, 1}, {25, "kg 3"}}, Fila{{2, "4"}, {21, "1"}, {25, " 7e1"}}},
+         {Fila{{2, "1"}, {21, 1}, {25, "12.5"}}, Fila{{2, "2"}, {21, 1}, {25, "-"}},
+          Fila{{2, "3"}, {21, 1}, {25, " 3 "}}, Fila{{2, "4"}, {21, "1"}, {25, " 7e1"}}},
          [&](const TGuias& g) {
-             const double want[] = {12.5, 12, 0, 70};
+             const double want[] = {12.5, 0, 3, 70};
              for (int i = 0; i < 4; ++i) EXPECT_EQ(g.Get_item(i).PesoBruto, want[i]) << i;
          }},
         {"proration by the guide's rows",
@@ -395,6 +395,54 @@ TEST_P(LeoPlanillaTest, ListHasOneCheckedRowPerGuideInFirstSeenOrder) {
     listo_guias(guias_, lista_);
     EXPECT_EQ(lista_.rows[0].subItems[3], "2.00");
     EXPECT_EQ(lista_.rows[0].subItems[4], "617.25");
+}
+
+// A number cell that holds more than a number is never cut to its leading part: the read fails, naming every
+// such cell by guide, row and column, and the previous read stays.
+TEST_P(LeoPlanillaTest, NumbersThatCannotBeReadWholeAreNamedAndNothingIsRead) {
+    leo({envio("1", 1, 5, 10)});
+    status_ = "antes";
+    try {
+        leo({envio("10", 1, 5, 10), Fila{{2, "20"}, {21, 1}, {25, "12,5"}, {23, "130 USD"}},
+             Fila{{2, "30"}, {21, "2 cajas"}, {25, "kg 3"}, {35, "1.5"}}, Fila{{2, "40"}, {23, "1e999"}}});
+        ADD_FAILURE() << "read without complaint";
+    } catch (const WorkbookError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "La planilla tiene 6 números que no se pueden leer tal como están escritos (corrija la "
+                  "planilla y vuelva a abrirla):\n"
+                  "  guía KQZ20, fila 3, columna W (valor): «130 USD»\n"
+                  "  guía KQZ20, fila 3, columna Y (peso): «12,5»\n"
+                  "  guía KQZ30, fila 4, columna AI (línea de mercadería): «1.5»\n"
+                  "  guía KQZ30, fila 4, columna U (bultos del embarque): «2 cajas»\n"
+                  "  guía KQZ30, fila 4, columna Y (peso): «kg 3»\n"
+                  "  guía KQZ40, fila 5, columna W (valor): «1e999»");
+    }
+    ASSERT_EQ(guias_.Count(), 1);
+    EXPECT_EQ(guia(0).Conocimiento, "KQZ1");
+    EXPECT_EQ(status_, "antes");
+}
+
+// A semicolon CSV saved by a decimal-comma spreadsheet: weights and values as written, to the last decimal.
+TEST_P(LeoPlanillaTest, DecimalCommaCsvNumbersReadAsWritten) {
+    const std::string path = dir_.file("coma.csv");
+    const auto fila = [](const char* clave, const char* bultos, const char* valor, const char* peso) {
+        std::vector<std::string> c(36);
+        c[1] = clave, c[20] = bultos, c[22] = valor, c[24] = peso, c[34] = "1";
+        std::string s;
+        for (std::size_t i = 0; i < c.size(); ++i) s += (i ? ";" : "") + c[i];
+        return s + "\r\n";
+    };
+    std::ofstream(path, std::ios::binary) << std::string(35, ';') << "\r\n"
+                                          << fila("1", "1", "1.234,56", "6,24") << fila("2", "2", "10", "0,5")
+                                          << fila("2", "2", "10", "0,5") << fila("3", "1", "99,9", "1.250");
+    Lectura l;
+    leo_planilla(*compartidos_, path, l, guias_, lista_, status_);
+    ASSERT_EQ(guias_.Count(), 3);
+    EXPECT_EQ(guia(0).PesoBruto, 6.24);
+    EXPECT_EQ(guia(0).Valor, 1234.56);
+    EXPECT_EQ(guia(1).PesoBruto, 0.5);  // two rows of a 2-piece shipment of 0.5 kg
+    EXPECT_EQ(guia(2).PesoBruto, 1250);
+    EXPECT_EQ(guia(2).Valor, 99.9);
 }
 
 // A workbook whose first data row has no key holds no guide: the list is emptied and the status says so.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <clocale>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "app/core/LeoPlanilla.h"
@@ -13,17 +14,57 @@
 namespace kalma {
 namespace {
 
-TEST(TextoCelda, NumbersTakeTheLeadingNumberWithAPoint) {
+// A number cell is read whole or not at all: a text without digits is 0 (no number was written), a text
+// that holds a number with anything else around it is refused, never cut to its leading part.
+TEST(TextoCelda, NumbersAreReadWholeOrRefused) {
+    const std::optional<double> no;
+    const NumberForm punto{'.', 0}, csvComa{',', '.'}, csvPunto{'.', ','};
     const struct {
         const char* text;
-        double want;
+        NumberForm forma;
+        std::optional<double> want;
     } cases[] = {
-        {"12.5", 12.5}, {"12,5", 12},  {"kg 3", 0},       {"", 0},     {"  7", 7},   {"\t-3.25kg", -3.25},
-        {"+4", 4},      {"1e3", 1000}, {"2.5E-1x", 0.25}, {"1e", 1},   {"1e+", 1},   {".5", 0.5},
-        {"5.", 5},      {"-", 0},      {".", 0},          {"-.e1", 0}, {"1e999", 0}, {"0x10", 0},
-        {"inf", 0},     {"nan", 0},    {"1,234.5", 1},    {"3 4", 3},
+        {"12.5", punto, 12.5},
+        {"  7 ", punto, 7},
+        {"+4", punto, 4},
+        {"-3.25", punto, -3.25},
+        {"1e3", punto, 1000},
+        {"2.5E-1", punto, 0.25},
+        {".5", punto, 0.5},
+        {"5.", punto, 5},
+        {"", punto, 0},
+        {"   ", punto, 0},
+        {"-", punto, 0},
+        {".", punto, 0},
+        {"inf", punto, 0},
+        {"nan", punto, 0},
+        {"12,5", punto, no},
+        {"kg 3", punto, no},
+        {"\t-3.25kg", punto, no},
+        {"1e", punto, no},
+        {"1e+", punto, no},
+        {"1e999", punto, no},
+        {"-1e999", punto, no},
+        {"0x10", punto, no},
+        {"3 4", punto, no},
+        {"1,234.5", punto, no},
+        {"6,24", csvComa, 6.24},
+        {"1.234,56", csvComa, 1234.56},
+        {"-1.234.567,5", csvComa, -1234567.5},
+        {"1.234", csvComa, 1234},
+        {"1,5E3", csvComa, 1500},
+        {"12.5", csvComa, no},
+        {"1.23,4", csvComa, no},
+        {"1.2345,6", csvComa, no},
+        {"1234.567,8", csvComa, no},
+        {"012.345", csvComa, no},
+        {"1,234.5", csvPunto, 1234.5},
+        {"1,234", csvPunto, 1234},
+        {"6,24", csvPunto, no},
+        {"1.234,5", csvPunto, no},
     };
-    for (const auto& c : cases) EXPECT_EQ(numero_celda(c.text), c.want) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(numero_celda(c.text, c.forma), c.want) << '"' << c.text << "\" decimal " << c.forma.decimal;
 }
 
 // Plain decimals of every length around the 15-digit mark, signs and leading zeros read to the very double
@@ -39,7 +80,9 @@ TEST(TextoCelda, NumbersMatchTheStandardConversionBitForBit) {
         if (sign == 1) text.insert(0, "-");
         double want = 0;
         std::from_chars(text.data(), text.data() + text.size(), want);
-        const double got = numero_celda(sign == 2 ? "+" + text : text);
+        const std::optional<double> read = numero_celda(sign == 2 ? "+" + text : text);
+        ASSERT_TRUE(read) << text;
+        const double got = *read;
         ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text << " " << got << " " << want;
     }
 }
@@ -50,27 +93,34 @@ TEST(TextoCelda, NumbersIgnoreADecimalCommaLocale) {
     if (!std::setlocale(LC_ALL, "es_UY.UTF-8") && !std::setlocale(LC_ALL, "de_DE.UTF-8"))
         GTEST_SKIP() << "no decimal-comma locale installed";
     EXPECT_EQ(numero_celda("12.5"), 12.5);
-    EXPECT_EQ(numero_celda("12,5"), 12);
+    EXPECT_EQ(numero_celda("12,5"), std::nullopt);
+    EXPECT_EQ(numero_celda("12,5", NumberForm{',', '.'}), 12.5);
     EXPECT_EQ(formato_miles(1234.5), "1,234.50");
     std::setlocale(LC_ALL, saved.c_str());
 }
 
-TEST(TextoCelda, IntegersTakeTheLeadingDigits) {
+TEST(TextoCelda, IntegersAreReadWholeOrRefused) {
+    const std::optional<std::int32_t> no;
     const struct {
         const char* text;
-        std::int32_t want;
+        std::optional<std::int32_t> want;
     } cases[] = {{"1", 1},
-                 {" 12abc", 12},
+                 {" 2 ", 2},
                  {"0", 0},
                  {"", 0},
                  {"abc", 0},
                  {"-2", -2},
-                 {"1.9", 1},
                  {"+3", 3},
-                 {"1e3", 1},
-                 {"99999999999", 2147483647},
-                 {"-99999999999", -2147483647 - 1}};
+                 {"2.0", 2},
+                 {"1e3", 1000},
+                 {"1.9", no},
+                 {"12abc", no},
+                 {"7 cajas", no},
+                 {"2147483647", 2147483647},
+                 {"99999999999", no},
+                 {"-99999999999", no}};
     for (const auto& c : cases) EXPECT_EQ(entero_celda(c.text), c.want) << '"' << c.text << '"';
+    EXPECT_EQ(entero_celda("3,0", NumberForm{',', '.'}), 3);
 }
 
 TEST(TextoCelda, CutsCountCharactersNotBytes) {

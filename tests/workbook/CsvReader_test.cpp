@@ -68,5 +68,34 @@ TEST(CsvReader, KeepsNumbersAndDatesAsWritten) {
     EXPECT_EQ(readAll(*wb), (Grid{{"00123", "12.50", "2024-03-05", "1E3"}}));
 }
 
+// The decimal separator is the one the file's numbers show; cell texts stay as written.
+TEST(CsvReader, TellsTheDecimalSeparatorFromTheNumbersWritten) {
+    const struct {
+        const char* name;
+        const char* text;
+        char decimal;
+        char grouping;
+    } cases[] = {
+        {"semicolon-decimal-comma", "PESO;VALOR\n6,24;1.234,56\n1;130\n", ',', '.'},
+        {"semicolon-decimal-point", "PESO;VALOR\n6.24;130.00\n", '.', ','},
+        {"semicolon-only-integers", "PESO;VALOR\n6;130\n", ',', '.'},
+        {"semicolon-ambiguous-thousands", "PESO;DOC\n1.234;1.234.567\n", ',', '.'},
+        {"semicolon-dotted-phones-and-points", "TEL;PESO\n099.123.456;12.5\n", '.', ','},
+        {"comma-decimal-point", "PESO,VALOR\n6.24,\"1,234.56\"\n", '.', ','},
+        {"comma-only-integers", "PESO,VALOR\n6,130\n", '.', ','},
+        {"comma-quoted-decimal-commas", "PESO,VALOR\n\"6,24\",\"12,5\"\n", ',', '.'},
+        {"majority-wins", "A;B;C\n6,24;7,5;12.5\n", ',', '.'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto wb = Workbook::open(writeFile(c.name, c.text));
+        EXPECT_EQ(wb->numberForm().decimal, c.decimal);
+        EXPECT_EQ(wb->numberForm().grouping, c.grouping);
+    }
+    const auto wb = Workbook::open(writeFile("as-written-comma", "PESO;VALOR\n6,24;1.234,56\n"));
+    EXPECT_EQ(wb->cell(2, 1), "6,24");
+    EXPECT_EQ(wb->cell(2, 2), "1.234,56");
+}
+
 }  // namespace
 }  // namespace kalma

@@ -2,6 +2,7 @@
 
 #include "app/core/Guias.h"
 #include "app/core/TextoCelda.h"
+#include "services/Errors.h"
 #include "workbook/Workbook.h"
 
 namespace kalma {
@@ -41,11 +42,59 @@ enum Columna {
 // The cells of one row, by column (A = 1).
 class Fila {
   public:
-    Fila(const Workbook& hoja, int fila) { hoja.rowViews(fila, kLetraEnvio, celdas_); }
+    Fila(const Workbook& hoja, int fila) : numero(fila) { hoja.rowViews(fila, kLetraEnvio, celdas_); }
     std::string_view operator[](int columna) const { return celdas_[columna - 1]; }
+    const int numero;
 
   private:
     std::string_view celdas_[kLetraEnvio];
+};
+
+// What the number columns hold, by name, for the messages.
+const char* nombre_columna(int columna) {
+    switch (columna) {
+        case kBultosEmbarque:
+            return "bultos del embarque";
+        case kValor:
+            return "valor";
+        case kPeso:
+            return "peso";
+        case kIdMercaderia:
+            return "línea de mercadería";
+        default:
+            return "";
+    }
+}
+
+std::string letra_columna(int columna) {
+    std::string letras;
+    for (; columna > 0; columna = (columna - 1) / 26)
+        letras.insert(letras.begin(), static_cast<char>('A' + (columna - 1) % 26));
+    return letras;
+}
+
+// Reads the number cells of the rows as the sheet writes numbers, noting every cell that is not read whole.
+class Numeros {
+  public:
+    explicit Numeros(NumberForm forma) : forma_(forma) {}
+    double real(const Fila& fila, int columna, const std::string& conocimiento) {
+        if (const std::optional<double> v = numero_celda(fila[columna], forma_)) return *v;
+        anoto(fila, columna, conocimiento);
+        return 0;
+    }
+    std::int32_t entero(const Fila& fila, int columna, const std::string& conocimiento) {
+        if (const std::optional<std::int32_t> v = entero_celda(fila[columna], forma_)) return *v;
+        anoto(fila, columna, conocimiento);
+        return 0;
+    }
+    const std::vector<CeldaIlegible>& ilegibles() const { return ilegibles_; }
+
+  private:
+    void anoto(const Fila& fila, int columna, const std::string& conocimiento) {
+        ilegibles_.push_back({conocimiento, fila.numero, columna, std::string(corte(fila[columna], 40))});
+    }
+    NumberForm forma_;
+    std::vector<CeldaIlegible> ilegibles_;
 };
 
 constexpr std::string_view kPrefijo = "KQZ";
@@ -82,7 +131,8 @@ void tipo_documento(std::string_view t, std::int32_t& CodDocCons) {
 
 // One data row into its guide. Texts are assigned into the guide's own strings, so the later rows of a
 // guide reuse their storage: a large manifest is tens of thousands of rows.
-void leo_fila(const Fila& fila, const std::string& conocimiento, const BusquedasLectura& b, TGuias& guias) {
+void leo_fila(const Fila& fila, const std::string& conocimiento, const BusquedasLectura& b, Numeros& numeros,
+              TGuias& guias) {
     TGuia& g = guias.Agrego(conocimiento);
     g.nombre_archivo.clear();
     // Agrego answers the guide with this very number; the assignment only matters to a guide just made.
@@ -101,11 +151,11 @@ void leo_fila(const Fila& fila, const std::string& conocimiento, const Busquedas
         g.Embarque += lugar;
     }
     g.moneda = b.moneda(std::string(fila[kMoneda]));
-    g.Valor = numero_celda(fila[kValor]);
+    g.Valor = numeros.real(fila, kValor, conocimiento);
     g.NumeroCons.assign(fila[kDocumento]);
     tipo_documento(fila[kTipoDoc], g.CodDocCons);
 
-    if (const std::int32_t id = entero_celda(fila[kIdMercaderia]); id >= 1) {
+    if (const std::int32_t id = numeros.entero(fila, kIdMercaderia, conocimiento); id >= 1) {
         TMercaderia& m = g.ListaMercaderias.add();
         m.idMercaderia = id;
         m.descripcion.assign(descripcion);
@@ -132,13 +182,32 @@ void leo_fila(const Fila& fila, const std::string& conocimiento, const Busquedas
     if (g.Mercaderias.empty()) g.Mercaderias.assign(descripcion);
 
     g.Bultos += 1;
-    g.BultosEmbarque = numero_celda(fila[kBultosEmbarque]);
-    g.PesoBruto = numero_celda(fila[kPeso]);
+    g.BultosEmbarque = numeros.real(fila, kBultosEmbarque, conocimiento);
+    g.PesoBruto = numeros.real(fila, kPeso, conocimiento);
     g.Descarga.assign(kDescarga);
     g.TipoBulto.assign(kTipoBulto);
 }
 
 }  // namespace
+
+std::string mensaje_celdas_ilegibles(const std::vector<CeldaIlegible>& celdas) {
+    constexpr std::size_t kMostradas = 20;
+    std::string m = celdas.size() == 1
+                        ? "La planilla tiene un número que no se puede leer tal como está escrito"
+                        : "La planilla tiene " + std::to_string(celdas.size()) +
+                              " números que no se pueden leer tal como están escritos";
+    m += " (corrija la planilla y vuelva a abrirla):";
+    for (std::size_t i = 0; i < celdas.size() && i < kMostradas; ++i) {
+        const CeldaIlegible& c = celdas[i];
+        m += "\n  guía " + c.conocimiento + ", fila " + std::to_string(c.fila) + ", columna " +
+             letra_columna(c.columna);
+        if (const std::string_view nombre = nombre_columna(c.columna); !nombre.empty())
+            m += " (" + std::string(nombre) + ")";
+        m += ": «" + c.texto + "»";
+    }
+    if (celdas.size() > kMostradas) m += "\n  y " + std::to_string(celdas.size() - kMostradas) + " más.";
+    return m;
+}
 
 ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busquedas, Avance* avance,
                            TGuias& guias) {
@@ -153,12 +222,13 @@ ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busqued
     }
 
     std::string conocimiento;
+    Numeros numeros(hoja.numberForm());
     for (int numero = 2;; ++numero) {
         const Fila fila(hoja, numero);
         const std::string_view key = clave(fila);
         if (key.empty()) break;
         conocimiento.assign(kPrefijo).append(key);
-        leo_fila(fila, conocimiento, busquedas, guias);
+        leo_fila(fila, conocimiento, busquedas, numeros, guias);
         ++r.filas;
         if (avance && !avance->paso(r.filas, total)) {
             r.detenida = true;
@@ -166,6 +236,8 @@ ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busqued
             return r;
         }
     }
+
+    if (!numeros.ilegibles().empty()) throw WorkbookError(mensaje_celdas_ilegibles(numeros.ilegibles()));
 
     r.sinProrratear = guias.prorrateo_pesos();
     for (TGuia& g : guias)

@@ -1,10 +1,13 @@
 #pragma once
-// How the manifest read treats a cell's text: cuts counted in characters and numbers written with "."
-// whatever the user's locale.
+// How the manifest read treats a cell's text: cuts counted in characters, and numbers read whole as the sheet
+// writes them, whatever the user's locale.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "workbook/Workbook.h"
 
 namespace kalma {
 
@@ -17,12 +20,13 @@ std::string primeros_caracteres(std::string_view text, std::size_t n);
 // blank, then the first `n` characters. Written into `out`, whose storage is reused.
 void junto_direccion(std::string_view a, std::string_view b, std::size_t n, std::string& out);
 
-// The leading number of the text: blanks skipped, then an optional sign, digits with an optional "." part
-// and an optional exponent. 0 when the text does not begin with a number or the number is out of range.
-double numero_celda(std::string_view text);
+// A number column's cell as the manifest read takes it: 0 when it holds no digit at all (empty, blanks, "-");
+// the number when the whole text is one, written as `forma` says (readNumber); nothing when the text holds
+// a number that it does not hold whole ("12,5" where "." is the decimal separator, "7 kg", "1e999"), so
+// that no number is ever cut silently.
+std::optional<double> numero_celda(std::string_view text, NumberForm forma = {});
 
-// The leading integer of the text (blanks skipped, optional sign, digits); 0 when there are no digits.
-// Values past the 32-bit range stop at its ends.
-std::int32_t entero_celda(std::string_view text);
+// The same for an integer column: nothing also when the number is not a whole number of the 32-bit range.
+std::optional<std::int32_t> entero_celda(std::string_view text, NumberForm forma = {});
 
 }  // namespace kalma
