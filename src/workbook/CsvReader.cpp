@@ -1,5 +1,7 @@
-// Comma- or semicolon-separated text in UTF-8 (with or without BOM), UTF-16 with BOM, or Windows-1252.
-#include <QString>
+// Comma- or semicolon-separated text in UTF-8 (with or without BOM), UTF-16 with BOM, or Windows-1252. Other
+// encodings are turned into UTF-8 while they are read, within the limit on the file's size.
+#include <algorithm>
+#include <fstream>
 
 #include "services/Errors.h"
 #include "workbook/NumberText.h"
@@ -49,45 +51,146 @@ bool isValidUtf8(std::string_view s) {
     return true;
 }
 
-std::string fromWindows1252(std::string_view s) {
+[[noreturn]] void throwTooLarge() {
+    throw WorkbookError("El archivo es demasiado grande para leerlo como planilla.");
+}
+
+// Appends the UTF-8 form of a code point (below 0x110000) at w; answers the end.
+char* putUtf8(char* w, char32_t cp) {
+    if (cp < 0x80) {
+        *w++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *w++ = static_cast<char>(0xC0 | (cp >> 6));
+        *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *w++ = static_cast<char>(0xE0 | (cp >> 12));
+        *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *w++ = static_cast<char>(0xF0 | (cp >> 18));
+        *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return w;
+}
+
+// Text of another encoding turned into UTF-8 piece by piece, straight into one string that may not grow past
+// the limit: a file is never held in a wider form meanwhile (a UTF-16 file of 1 GB once took 4 GB).
+class Utf8Output {
+  public:
+    Utf8Output(std::string& out, std::uint64_t limit) : out_(out), limit_(limit) {}
+    // Room for the UTF-8 of `units` more code units of at most 3 bytes each (a surrogate pair is 2 units
+    // and 4 bytes).
+    char* room(std::size_t units) {
+        buffer_.resize(units * 3);
+        return buffer_.data();
+    }
+    void done(const char* end) {
+        const std::size_t n = static_cast<std::size_t>(end - buffer_.data());
+        if (out_.size() + n > limit_) throwTooLarge();
+        out_.append(buffer_.data(), n);
+    }
+
+  private:
+    std::string& out_;
+    std::uint64_t limit_;
+    std::string buffer_;
+};
+
+// Little- or big-endian UTF-16 fed in pieces of any length; an unpaired surrogate becomes U+FFFD, a last odd
+// byte is dropped.
+class Utf16Decoder {
+  public:
+    Utf16Decoder(bool little, std::string& out, std::uint64_t limit) : little_(little), out_(out, limit) {}
+    void feed(std::string_view bytes) {
+        char* w = out_.room(bytes.size() / 2 + 2);
+        for (const char b : bytes) {
+            if (!haveByte_) {
+                byte_ = static_cast<unsigned char>(b);
+                haveByte_ = true;
+                continue;
+            }
+            haveByte_ = false;
+            const auto second = static_cast<unsigned char>(b);
+            const char32_t unit = little_ ? (byte_ | (second << 8)) : ((byte_ << 8) | second);
+            if (high_) {
+                if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                    w = putUtf8(w, 0x10000 + ((high_ - 0xD800) << 10) + (unit - 0xDC00));
+                    high_ = 0;
+                    continue;
+                }
+                w = putUtf8(w, 0xFFFD);
+                high_ = 0;
+            }
+            if (unit >= 0xD800 && unit <= 0xDBFF)
+                high_ = unit;
+            else
+                w = putUtf8(w, unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit);
+        }
+        out_.done(w);
+    }
+    void finish() {
+        char* w = out_.room(1);
+        if (high_) w = putUtf8(w, 0xFFFD);
+        high_ = 0;
+        out_.done(w);
+    }
+
+  private:
+    bool little_;
+    Utf8Output out_;
+    bool haveByte_ = false;
+    unsigned char byte_ = 0;
+    char32_t high_ = 0;  // a high surrogate waiting for its pair
+};
+
+constexpr std::size_t kPiece = 1 << 20;
+
+bool isUtf16Bom(std::string_view head) {
+    return head.size() >= 2 &&
+           ((head[0] == '\xFF' && head[1] == '\xFE') || (head[0] == '\xFE' && head[1] == '\xFF'));
+}
+
+void fromWindows1252(std::string_view s, std::string& out, std::uint64_t limit) {
     // 0x80-0x9F differ from Latin-1; the five unassigned bytes mean the text is not Windows-1252.
     static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    std::u16string wide;
-    wide.reserve(s.size());
-    for (unsigned char c : s) {
-        char16_t ch = c;
-        if (c >= 0x80 && c < 0xA0) {
-            ch = high[c - 0x80];
-            if (ch == 0) throwUnknownEncoding();
+    Utf8Output output(out, limit);
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(s.size() + s.size() / 8, limit)));
+    for (std::size_t at = 0; at < s.size(); at += kPiece) {
+        const std::string_view piece = s.substr(at, kPiece);
+        char* w = output.room(piece.size());
+        for (const char b : piece) {
+            const auto c = static_cast<unsigned char>(b);
+            char32_t ch = c;
+            if (c >= 0x80 && c < 0xA0) {
+                ch = high[c - 0x80];
+                if (ch == 0) throwUnknownEncoding();
+            }
+            w = putUtf8(w, ch);
         }
-        wide += ch;
+        output.done(w);
     }
-    return QString::fromStdU16String(wide).toStdString();
 }
 
 // Text as UTF-8, or a refusal when it does not look like text at all. UTF-8 input is answered in place
-// (a view into bytes); other encodings are converted into converted.
-std::string_view toUtf8(std::string_view bytes, std::string& converted) {
-    if (bytes.size() >= 2 &&
-        ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
-        const bool little = bytes[0] == '\xFF';
-        std::u16string wide;
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            const auto lo = static_cast<unsigned char>(bytes[i + (little ? 0 : 1)]);
-            const auto hi = static_cast<unsigned char>(bytes[i + (little ? 1 : 0)]);
-            wide += static_cast<char16_t>(lo | (hi << 8));
-        }
-        converted = QString::fromStdU16String(wide).toStdString();
+// (a view into bytes); other encodings are converted into converted, which may not grow past `limit`.
+std::string_view toUtf8(std::string_view bytes, std::string& converted, std::uint64_t limit) {
+    if (isUtf16Bom(bytes)) {
+        converted.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() / 2, limit)));
+        Utf16Decoder decoder(bytes[0] == '\xFF', converted, limit);
+        for (std::size_t at = 2; at < bytes.size(); at += kPiece) decoder.feed(bytes.substr(at, kPiece));
+        decoder.finish();
         return converted;
     }
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     for (unsigned char c : bytes)
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') throwUnknownEncoding();
     if (isValidUtf8(bytes)) return bytes;
-    converted = fromWindows1252(bytes);
+    fromWindows1252(bytes, converted, limit);
     return converted;
 }
 
@@ -174,14 +277,14 @@ class DecimalVotes {
     std::uint64_t points_ = 0, commas_ = 0;
 };
 
-}  // namespace
-
-void readCsv(std::string_view bytes, SheetCells& cells, std::string_view extension) {
+void refuseLookalike(std::string_view bytes) {
     if (const std::string_view kind = lookalike(bytes); !kind.empty())
         throw WorkbookError("El archivo no es una planilla reconocida: es " + std::string(kind) + ". " +
                             std::string(kEsperado));
-    std::string converted;
-    const std::string_view text = toUtf8(bytes, converted);
+}
+
+// The cells of a text already in UTF-8.
+void readText(std::string_view text, SheetCells& cells, std::string_view extension) {
     // A text saved under a spreadsheet's name is not that spreadsheet, however readable it is.
     if (const std::string_view format = promisedFormat(extension); !format.empty())
         throw WorkbookError("El archivo tiene la extensión ." + std::string(extension) +
@@ -255,6 +358,47 @@ void readCsv(std::string_view bytes, SheetCells& cells, std::string_view extensi
             "líneas no "
             "tienen campos separados por comas ni por punto y coma). " +
             std::string(kEsperado));
+}
+
+}  // namespace
+
+void readCsv(std::string_view bytes, SheetCells& cells, std::string_view extension) {
+    refuseLookalike(bytes);
+    std::string converted;
+    readText(toUtf8(bytes, converted, cells.limits().maxFileBytes), cells, extension);
+}
+
+void readCsvFile(const std::string& path, std::uint64_t size, SheetCells& cells, std::string_view extension) {
+    std::ifstream in(path, std::ios::binary);
+    const auto failed = [&path] { return WorkbookError("No se pudo leer el archivo " + path + "."); };
+    if (!in) throw failed();
+    char head[2] = {};
+    in.read(head, 2);
+    if (isUtf16Bom(std::string_view(head, static_cast<std::size_t>(in.gcount())))) {
+        // Decoded as it is read: the file's own bytes are never all in memory beside their UTF-8.
+        std::string text;
+        text.reserve(static_cast<std::size_t>(std::min(size / 2, cells.limits().maxFileBytes)));
+        Utf16Decoder decoder(head[0] == '\xFF', text, cells.limits().maxFileBytes);
+        std::string piece(kPiece, '\0');
+        std::uint64_t done = 2;
+        while (done < size) {
+            in.read(piece.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(kPiece, size - done)));
+            if (in.gcount() <= 0) throw failed();
+            decoder.feed(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())));
+            done += static_cast<std::uint64_t>(in.gcount());
+        }
+        decoder.finish();
+        piece = std::string();
+        refuseLookalike(text);
+        readText(text, cells, extension);
+        return;
+    }
+    std::string bytes(size, '\0');
+    in.clear();
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (in.gcount() != static_cast<std::streamsize>(size)) throw failed();
+    readCsv(bytes, cells, extension);
 }
 
 }  // namespace kalma

@@ -124,14 +124,8 @@ std::unique_ptr<Workbook> Workbook::open(const std::string& path, const Workbook
         if (auto stream = file.readStream("Workbook", limits.maxFileBytes))
             readBiffFormulaCells(*stream, *cells);
     } else {
-        std::string bytes(size, '\0');
-        in.clear();
-        in.seekg(0);
-        in.read(bytes.data(), static_cast<std::streamsize>(size));
-        if (in.gcount() != static_cast<std::streamsize>(size))
-            throw WorkbookError("No se pudo leer el archivo " + path + ".");
         in.close();
-        readCsv(bytes, *cells, extensionOf(path));
+        readCsvFile(path, size, *cells, extensionOf(path));
     }
     cells->finish();
     return cells;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "services/Errors.h"
 #include "support/ZipFixture.h"
 #include "workbook/Workbook.h"
 
@@ -55,10 +56,49 @@ TEST(CsvReader, ReadsSeparatorsQuotesLineEndsAndEncodings) {
                      "a\0,\0\xF1\0\n\0",
                      10),
          {{"a", "ñ"}}},
+        {"utf16-big-endian", std::string("\xFE\xFF\0a\0,\0\xF1\0\n", 10), {{"a", "ñ"}}},
+        {"utf16-surrogates",
+         std::string("\xFF\xFE"
+                     "a\0,\0\x3D\xD8\xE6\xDC,\0\x3D\xD8x\0,\0\xE6\xDC\n\0z",
+                     23),
+         {{"a", "📦", "\xEF\xBF\xBDx", "\xEF\xBF\xBD"}}},
     };
     for (const auto& c : cases) {
         const auto wb = Workbook::open(writeFile(c.name, c.bytes));
         EXPECT_EQ(readAll(*wb), c.cells) << c.name;
+    }
+}
+
+// UTF-16 and Windows-1252 become UTF-8 in pieces: a surrogate pair split between two pieces stays one
+// character, and the limit on the text is checked while decoding, not after a wider copy of the file.
+TEST(CsvReader, DecodesLargeTextsInPiecesWithinTheLimit) {
+    std::string utf16 = "\xFF\xFE";
+    std::string cell;
+    for (std::size_t i = 0; utf16.size() < (1u << 20) - 1; ++i) utf16 += "a", utf16 += '\0', cell += 'a';
+    utf16 += std::string("\x3D\xD8\xE6\xDC,\0b\0", 8);  // the pair straddles the first megabyte
+    const auto wb = Workbook::open(writeFile("utf16-pieces", utf16));
+    EXPECT_EQ(wb->cell(1, 1), cell + "📦");
+    EXPECT_EQ(wb->cell(1, 2), "b");
+
+    WorkbookLimits limits;
+    limits.maxFileBytes = 1 << 20;
+    std::string wide = "\xFF\xFE", cp1252;
+    for (int i = 0; i < 400'000; ++i) wide += "\xAC\x20", cp1252 += "\x80";  // "€": 2 and 1 bytes, 3 in UTF-8
+    wide += std::string(",\0x\0", 4), cp1252 += ",x";
+    for (const auto& [name, bytes] : {std::pair{"utf16", wide}, std::pair{"windows-1252", cp1252}}) {
+        SCOPED_TRACE(name);
+        ASSERT_LT(bytes.size(), limits.maxFileBytes);
+        for (const bool fromFile : {true, false}) {
+            try {
+                if (fromFile)
+                    Workbook::open(writeFile(std::string("limit-") + name, bytes), limits);
+                else
+                    Workbook::openBytes(bytes, limits);
+                ADD_FAILURE() << "read without complaint";
+            } catch (const WorkbookError& e) {
+                EXPECT_NE(std::string(e.what()).find("demasiado grande"), std::string::npos) << e.what();
+            }
+        }
     }
 }
 
