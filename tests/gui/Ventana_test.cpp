@@ -6,7 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -17,11 +17,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include "app/gui/DialogoAbrir.h"
 
 #include "Apoyo.h"
 #include "app/core/Compartidos.h"
 #include "app/gui/ModeloLista.h"
 #include "app/gui/TForm1.h"
+#include "data/TImpQuery.h"
 
 namespace kalma::test {
 namespace {
@@ -143,6 +145,20 @@ TEST_F(Ventana, ControlesComoLosDisponeElFormulario) {
     EXPECT_TRUE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
 }
 
+TEST_F(Ventana, LosTextosPropiosDeQtEstanEnEspanol) {
+    TForm1& f = abro();
+    // A text field's context menu, and the open dialog's buttons.
+    const std::unique_ptr<QMenu> menu(f.master->createStandardContextMenu());
+    QStringList textos;
+    for (const QAction* a : menu->actions()) textos << a->text().section('\t', 0, 0);  // without the shortcut
+    EXPECT_TRUE(textos.contains("&Deshacer")) << textos.join(" | ").toStdString();
+    EXPECT_TRUE(textos.contains("&Pegar")) << textos.join(" | ").toStdString();
+    const auto* botones = f.abrir->findChild<QDialogButtonBox*>();
+    ASSERT_NE(botones, nullptr);
+    EXPECT_EQ(botones->button(QDialogButtonBox::Open)->text(), "Abrir");
+    EXPECT_EQ(botones->button(QDialogButtonBox::Cancel)->text(), "Cancelar");
+}
+
 TEST_F(Ventana, ElAreaClienteQuedaFijaEn892Por471) {
     TForm1& f = abro();
     f.show();
@@ -194,6 +210,7 @@ TEST_F(Ventana, LeeLaPlanillaEImportaLasGuiasMarcadas) {
     EXPECT_TRUE(f.barra->isHidden());
     EXPECT_FALSE(f.boton->isEnabled());
     EXPECT_EQ(f.filas().rowCount(), 3);
+    EXPECT_EQ(f.status->text(), "2 guías guardadas en el manifiesto UX77");
 }
 
 TEST_F(Ventana, UnCampoVacioDaSuMensajeYLlevaElFoco) {
@@ -247,11 +264,53 @@ TEST_F(Ventana, ElNumeroDeManifiestoTraeTransportistaYAeropuertos) {
     EXPECT_EQ(f.partida->text(), "BR GRU");
     EXPECT_EQ(f.destino->text(), "UY MVD");
 
-    // Typed: a number without a stored carrier, or not stored at all, leaves the fields as they are.
+    // A number without a stored carrier, or not stored at all, takes away what the stored one filled in;
+    // what the user typed into a field stays.
+    f.partida->setText("AR EZE");
     for (const char* numero : {"UX11", "UX99"}) {
         f.manifiesto->setEditText(numero);
-        EXPECT_EQ(f.RutTransportista->text(), "212222220019") << numero;
-        EXPECT_EQ(f.partida->text(), "BR GRU") << numero;
+        EXPECT_EQ(f.RutTransportista->text(), "") << numero;
+        EXPECT_EQ(f.partida->text(), "AR EZE") << numero;
+        EXPECT_EQ(f.destino->text(), "") << numero;
+    }
+    // Fields the user filled before choosing a number that has none are not touched either.
+    f.RutTransportista->setText("219999990017");
+    f.manifiesto->setEditText("UX98");
+    EXPECT_EQ(f.RutTransportista->text(), "219999990017");
+    EXPECT_TRUE(mensajes.textos.empty());
+}
+
+TEST_F(Ventana, LoQueLlenoUnNumeroCompletadoSeVaSiElNumeroTecleadoNoTieneManifiesto) {
+    const std::string hoy = QDate::currentDate().toString("yyyyMMdd").toStdString();
+    base.t().exec(
+        "insert into manifiestos (id, numero_manif, fecha, transportista, partida, destino) values "
+        "(1, 'UX 9000', '" +
+        hoy + "', '211111110018', 'US MIA', 'UY MVD')");
+    TForm1& f = abro();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    const struct {
+        const char* teclas;
+        const char* numero;
+        const char* transportista;
+    } casos[] = {
+        {"UX 9001", "UX 9001", ""},  // passes through the completed "UX 9000" on its way
+        {"UX 9\x7f", "UX 9", ""},    // the completion taken away with Delete
+        {"UX 9000", "UX 9000", "211111110018"},
+    };
+    for (const auto& c : casos) {
+        f.manifiesto->setEditText("");
+        f.manifiesto->setFocus();
+        for (const char* t = c.teclas; *t; ++t) {
+            if (*t == '\x7f')
+                QTest::keyClick(f.manifiesto, Qt::Key_Delete);
+            else
+                QTest::keyClicks(f.manifiesto, QString(QChar(*t)));
+        }
+        EXPECT_EQ(f.manifiesto->currentText(), c.numero) << c.teclas;
+        EXPECT_EQ(f.RutTransportista->text(), c.transportista) << c.teclas;
+        EXPECT_EQ(f.partida->text(), *c.transportista ? "US MIA" : "") << c.teclas;
+        EXPECT_EQ(f.destino->text(), *c.transportista ? "UY MVD" : "") << c.teclas;
     }
     EXPECT_TRUE(mensajes.textos.empty());
 }
@@ -304,6 +363,21 @@ TEST_F(Ventana, UnaLecturaFallidaDejaLaListaComoEstaba) {
     EXPECT_FALSE(f.ocupado());
 }
 
+TEST_F(Ventana, UnaPlanillaSinGuiasLoDiceEnElStatusYDejaLaListaComoEstaba) {
+    VentanaDePrueba& f = abro();
+    f.leo_planilla(planilla_tres_guias());
+    f.filas().marco(1, false);
+    f.archivo = QString::fromStdString(planilla({}, "vacia.xlsx"));
+    f.SpeedButton1Click();
+    EXPECT_TRUE(mensajes.textos.empty()) << mensajes.textos.front();
+    EXPECT_EQ(f.status->text(), "La planilla no tiene guías");
+    EXPECT_EQ(f.filas().rowCount(), 3);
+    EXPECT_EQ(f.Guias().Count(), 3);
+    EXPECT_EQ(f.filas().index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(f.boton->isEnabled());
+    EXPECT_FALSE(f.ocupado());
+}
+
 TEST_F(Ventana, LasGuiasConPesoSinProrratearSeNombranEnElStatus) {
     TForm1& f = abro();
     f.leo_planilla(
@@ -326,6 +400,7 @@ TEST_F(Ventana, UnFalloDeLaBaseSeMuestraYLaImportacionPuedeRepetirse) {
     EXPECT_EQ(base.cuento("conocimientos"), 0);  // the failed guide is not stored at all
     EXPECT_FALSE(f.barra->isHidden());
     EXPECT_TRUE(f.boton->isEnabled());
+    EXPECT_EQ(f.status->text(), "0 de 3 guías guardadas en el manifiesto UX78");
 
     // Once the database is back, pressing the button again stores every guide once.
     base.t().exec("alter table conoc_pagos_aparte rename to conoc_pagos");
@@ -335,6 +410,34 @@ TEST_F(Ventana, UnFalloDeLaBaseSeMuestraYLaImportacionPuedeRepetirse) {
     EXPECT_EQ(base.cuento("manifiestos"), 1);
     EXPECT_EQ(base.cuento("conocimientos"), 3);
     EXPECT_FALSE(f.boton->isEnabled());
+    EXPECT_EQ(f.status->text(), "3 guías guardadas en el manifiesto UX78");
+}
+
+TEST_F(Ventana, MientrasLaBaseEstaBloqueadaLaVentanaSigueAtendiendo) {
+    VentanaDePrueba& f = abro();
+    f.leo_planilla(planilla({{"100", "Ana", "Luis", "LIBROS"}}));
+    lleno_campos("UX80", "M1", "US MIA", "UY MVD");
+    // Another connection holds the database's write lock; only the window's own thread lets it go, once
+    // the import is waiting for it.
+    DBConn otra;
+    ASSERT_TRUE(otra.Connect(base.t().parameters()));
+    otra.BeginTransaction();
+    TImpQuery q(&otra, true);
+    q.Ejecuto({"insert into manifiestos (id, numero_manif) values (99, 'OTRO')"});
+    bool atendida = false;
+    QTimer suelto;
+    suelto.setSingleShot(true);
+    suelto.setInterval(300);
+    QObject::connect(&suelto, &QTimer::timeout, [&] {
+        atendida = f.ocupado();
+        otra.RollbackTransaction();
+    });
+    suelto.start();
+    f.botonClick();
+    EXPECT_TRUE(atendida);
+    EXPECT_TRUE(mensajes.textos.empty()) << mensajes.textos.front();
+    EXPECT_EQ(base.cuento("conocimientos"), 1);
+    EXPECT_EQ(f.status->text(), "1 guía guardada en el manifiesto UX80");
 }
 
 TEST_F(Ventana, NoEmpiezaOtraLecturaNiImportacionMientrasUnaCorre) {

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +17,7 @@
 #include <QToolButton>
 
 #include "app/core/Compartidos.h"
+#include "app/gui/DialogoAbrir.h"
 #include "app/gui/ModeloLista.h"
 
 namespace kalma {
@@ -138,10 +138,8 @@ void TForm1::construyo_controles() {
     status->setGeometry(59, 450, 230, 13);
     status->setIndent(3);  // keeps the text off "Status:" where the substitute font runs wider
 
-    abrir = new QFileDialog(this);
+    abrir = new DialogoAbrir(this);
     abrir->setObjectName("abrir");
-    abrir->setFileMode(QFileDialog::ExistingFile);
-    abrir->setAcceptMode(QFileDialog::AcceptOpen);
     abrir->setNameFilters({"Planillas (*.xlsx *.xls *.ods *.csv)", "Todos los archivos (*)"});
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // The main window: the list of guides read from a manifest workbook, the manifest fields, the open and
 // import buttons. Controls carry the names the rest of the program and the tests look them up by.
+#include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/core/Guias.h"
@@ -13,7 +16,6 @@
 class QAction;
 class QComboBox;
 class QDateEdit;
-class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -25,7 +27,12 @@ class QToolButton;
 namespace kalma {
 
 class Compartidos;
+class DialogoAbrir;
 class ModeloLista;
+
+// The status line after an import: "3 guías guardadas en el manifiesto UX77", "1 guía guardada en ...",
+// or "2 de 5 guías guardadas en ..." when the run ended before the last checked guide.
+std::string texto_guardadas(int guardadas, int marcadas, const std::string& manifiesto);
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -64,7 +71,7 @@ class TForm1 : public QWidget {
     QPushButton* boton = nullptr;
     QPushButton* btnLog = nullptr;
     QLabel* status = nullptr;
-    QFileDialog* abrir = nullptr;
+    DialogoAbrir* abrir = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* ClickearTodos1 = nullptr;
     QAction* DesclickearTodos1 = nullptr;
@@ -89,7 +96,7 @@ class TForm1 : public QWidget {
     void cargo_manifiestos();
     // Runs a handler's body; an error that escapes it is shown with its text and the window goes on.
     void protegido(const std::function<void()>& cuerpo);
-    void dejo_pasar_eventos();
+    void muestro_resultado(int guardadas, int marcadas, const std::string& manifiesto);
 
     Compartidos& compartidos_;
     TImpQuery Cons;
@@ -98,6 +105,8 @@ class TForm1 : public QWidget {
     bool ocupado_ = false;
     bool centrada_ = false;
     bool cambioPendiente_ = false;  // a manifest number typed while a run held the query object
+    // What the last stored manifest put into the carrier, departure and destination fields.
+    std::array<std::optional<QString>, 3> llenados_;
 };
 
 }  // namespace kalma

@@ -1,11 +1,9 @@
 // The main window's handlers: open and read a workbook, import the checked guides, the manifest fields,
 // check all and uncheck all.
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateEdit>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -22,6 +20,7 @@
 #include "app/core/LeoPlanilla.h"
 #include "app/core/ManifiestosRecientes.h"
 #include "app/gui/Adaptadores.h"
+#include "app/gui/DialogoAbrir.h"
 #include "app/gui/ModeloLista.h"
 #include "app/gui/TForm1.h"
 #include "services/Utilidades.h"
@@ -41,6 +40,13 @@ TDateTime fecha_de(const QDate& d) {
 }
 
 }  // namespace
+
+std::string texto_guardadas(int guardadas, int marcadas, const std::string& manifiesto) {
+    std::string t = std::to_string(guardadas);
+    if (guardadas < marcadas) t += " de " + std::to_string(marcadas);
+    t += (guardadas == 1 && guardadas == marcadas) ? " guía guardada" : " guías guardadas";
+    return t + " en el manifiesto " + manifiesto;
+}
 
 // Marks the window busy for one read or import: the open and import buttons are off meanwhile, and the
 // import button gets back its former state unless the run decides otherwise.
@@ -77,10 +83,6 @@ void TForm1::protegido(const std::function<void()>& cuerpo) {
     } catch (const std::exception& e) {
         muestro_error(e.what());
     }
-}
-
-void TForm1::dejo_pasar_eventos() {
-    QCoreApplication::processEvents();
 }
 
 QString TForm1::pido_archivo() {
@@ -143,8 +145,9 @@ void TForm1::leo_planilla(const std::string& archivo) {
     reloj.setInterval(30);
     connect(&reloj, &QTimer::timeout, this, muestro_avance);
 
-    // The list gets the new rows only when the whole read succeeded; the guides likewise (the reader
-    // swaps them in at its end).
+    // The list and the guides get what was read only when the whole read succeeded and found guides:
+    // a broken or empty workbook leaves them as they were.
+    TGuias leidas;
     ListModel nuevas;
     std::string textoStatus = statusAntes.toStdString();
     ResultadoLectura resultado;
@@ -152,7 +155,7 @@ void TForm1::leo_planilla(const std::string& archivo) {
     QEventLoop espera;
     std::thread hilo([&] {
         try {
-            resultado = kalma::leo_planilla(compartidos_, archivo, lectura, guias, nuevas, textoStatus);
+            resultado = kalma::leo_planilla(compartidos_, archivo, lectura, leidas, nuevas, textoStatus);
         } catch (...) {
             error = std::current_exception();
         }
@@ -167,6 +170,13 @@ void TForm1::leo_planilla(const std::string& archivo) {
         status->setText(statusAntes);
         std::rethrow_exception(error);
     }
+    if (leidas.Count() == 0) {
+        barra->setVisible(barraVisible);
+        status->setText(kPlanillaSinGuias);
+        status->setToolTip(QString());
+        return;
+    }
+    guias = std::move(leidas);
     muestro_avance();
     filas_->reemplazo(std::move(nuevas));
     barra->show();
@@ -177,7 +187,7 @@ void TForm1::leo_planilla(const std::string& archivo) {
     status->setToolTip(sinProrratear.isEmpty()
                            ? QString()
                            : "Peso sin prorratear (sin bultos de embarque): " + sinProrratear.join(", "));
-    ocupado.boton_al_final(filas_->rowCount() > 0);
+    ocupado.boton_al_final(true);
 }
 
 void TForm1::botonClick() {
@@ -216,21 +226,62 @@ void TForm1::botonClick() {
         for (const ListRow& fila : filas_->filas().rows)
             if (fila.data >= 0 && fila.data < guias.Count())
                 marcadas[static_cast<size_t>(fila.data)] = fila.checked;
+        int total = 0;
+        for (bool m : marcadas) total += m ? 1 : 0;
 
-        struct Barra : Avance {
-            BarraQt progreso;
-            explicit Barra(TForm1& f) : progreso(*f.barra, [&f] { f.dejo_pasar_eventos(); }) {}
-            bool paso(int guardadas, int total) override {
-                avanzo_barra(guardadas, total, &progreso);
+        // The run goes on a thread of its own, as the read does, so the window keeps repainting and
+        // handling what the user does (even while the database is locked by another program and a
+        // statement waits for it). Meanwhile the window keeps off the query object and the guides.
+        struct Contador : Avance {
+            std::atomic<int> guardadas{0};
+            bool paso(int hechas, int) override {
+                guardadas.store(hechas);
                 return true;
             }
-        } avance(*this);
+        } contador;
+        std::atomic<int>& guardadas = contador.guardadas;
+        BarraQt progreso(*barra);
+        avanzo_barra(0, total, &progreso);
         barra->show();
-        // On a failure the bar stays shown and the button enabled, so the user can run it again.
-        importo_guias(Cons, guias, marcadas, campos, &avance);
+        QTimer reloj;
+        reloj.setInterval(30);
+        connect(&reloj, &QTimer::timeout, this, [&] { avanzo_barra(guardadas.load(), total, &progreso); });
+        ResultadoImportacion resultado;
+        std::exception_ptr error;
+        QEventLoop espera;
+        std::thread hilo([&] {
+            try {
+                resultado = importo_guias(Cons, guias, marcadas, campos, &contador);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&espera, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        reloj.start();
+        espera.exec();
+        hilo.join();
+        reloj.stop();
+        avanzo_barra(guardadas.load(), total, &progreso);
+        if (error) {
+            // The bar stays shown and the button enabled, so the user can run it again; the status line
+            // says how far it got.
+            try {
+                std::rethrow_exception(error);
+            } catch (const FalloGuia& e) {
+                muestro_resultado(e.guardadas, total, campos.numero);
+                throw;
+            }
+        }
+        muestro_resultado(resultado.guardadas, total, campos.numero);
         barra->hide();
         ocupado.boton_al_final(false);
     });
+}
+
+void TForm1::muestro_resultado(int guardadas, int marcadas, const std::string& manifiesto) {
+    const std::string texto = texto_guardadas(guardadas, marcadas, manifiesto);
+    status->setText(QString::fromStdString(texto));
+    status->setToolTip(QString::fromStdString(texto));  // the line is narrow; the tip shows it whole
 }
 
 void TForm1::manifiestoChange() {
@@ -240,11 +291,21 @@ void TForm1::manifiestoChange() {
         return;
     }
     protegido([&] {
+        QLineEdit* const campos[] = {RutTransportista, partida, destino};
         const auto datos = doy_ultimo_manifiesto(Cons, manifiesto->currentText().toStdString());
-        if (!datos) return;
-        RutTransportista->setText(QString::fromStdString(datos->transportista));
-        partida->setText(QString::fromStdString(datos->partida));
-        destino->setText(QString::fromStdString(datos->destino));
+        if (!datos) {
+            // The completion passes through stored numbers while a new one is typed: what a stored
+            // manifest filled in goes with it, and what the user typed into a field stays.
+            for (size_t i = 0; i < std::size(campos); ++i)
+                if (llenados_[i] && campos[i]->text() == *llenados_[i]) campos[i]->clear();
+            llenados_ = {};
+            return;
+        }
+        const std::string* valores[] = {&datos->transportista, &datos->partida, &datos->destino};
+        for (size_t i = 0; i < std::size(campos); ++i) {
+            campos[i]->setText(QString::fromStdString(*valores[i]));
+            llenados_[i] = campos[i]->text();  // as the field holds it (cut to its length limit)
+        }
     });
 }
 

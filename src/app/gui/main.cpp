@@ -6,6 +6,7 @@
 #include "app/gui/MensajeCaja.h"
 #include "app/gui/Programa.h"
 #include "app/gui/TForm1.h"
+#include "app/gui/Traducciones.h"
 #include "services/Settings.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("importacionKalma");
     QApplication::setApplicationVersion(KALMA_VERSION);
     kalma::seteo_programa("importacionKalma");
+    kalma::instalo_traducciones(app);
 
     kalma::MensajeCaja caja;
     kalma::seteo_mensaje_error(&caja);
