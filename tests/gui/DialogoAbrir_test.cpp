@@ -23,6 +23,7 @@
 #include "app/gui/ModeloLista.h"
 #include "app/gui/Programa.h"
 #include "app/gui/TForm1.h"
+#include "services/Errors.h"
 
 namespace kalma::test {
 namespace {
@@ -92,6 +93,33 @@ TEST(DialogoAbrir, MostradoEnLaCarpetaDeLaBaseNoAbreNingunArchivo) {
     }
     QDir::setCurrent(antes);
     EXPECT_EQ(aperturas.leo(), std::set<std::string>{});
+}
+
+TEST(DialogoAbrir, LaBaseElegidaComoPlanillaNoSeAbre) {
+    BaseProvista base;
+    base.t().scalar("PRAGMA journal_mode=WAL");
+    const std::string carpeta = std::filesystem::path(base.t().file()).parent_path().string();
+    TempDir otra;
+    escribo_planilla(otra.file("vuelo.xlsx"), {{"100", "Ana", "Luis", "LIBROS"}});
+    auto compartidos = std::make_unique<Compartidos>(base.conn());
+    Mensajes mensajes;
+    TForm1 f(*compartidos);
+    f.leo_planilla(otra.file("vuelo.xlsx"));
+    ASSERT_EQ(f.filas().rowCount(), 1);
+
+    Aperturas aperturas(carpeta);
+    for (const char* nombre : {"courier.db", "courier.db-wal", "courier.db-shm"}) {
+        try {
+            f.leo_planilla(carpeta + "/" + nombre);
+            ADD_FAILURE() << nombre << " leído como planilla";
+        } catch (const WorkbookError& e) {
+            EXPECT_EQ(e.what(), "El archivo " + std::string(nombre) +
+                                    " es la base de datos que el programa tiene abierta, no una planilla");
+        }
+        EXPECT_EQ(f.filas().rowCount(), 1) << nombre;
+    }
+    EXPECT_EQ(aperturas.leo(), std::set<std::string>{});
+    EXPECT_EQ(base.cuento("manifiestos"), 0);  // the database still answers
 }
 
 TEST(DialogoAbrir, UnaImportacionGrandeMientrasOtroProgramaUsaLaBaseLoGuardaTodo) {

@@ -1,5 +1,6 @@
 // The main window's handlers: open and read a workbook, import the checked guides, the manifest fields,
 // check all and uncheck all.
+#include <sys/stat.h>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEventLoop>
@@ -12,8 +13,10 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
+
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <thread>
 
 #include "app/core/ImportoGuias.h"
@@ -23,6 +26,7 @@
 #include "app/gui/DialogoAbrir.h"
 #include "app/gui/ModeloLista.h"
 #include "app/gui/TForm1.h"
+#include "services/Errors.h"
 #include "services/Utilidades.h"
 
 namespace kalma {
@@ -37,6 +41,23 @@ std::string formato_local(double valor) {
 
 TDateTime fecha_de(const QDate& d) {
     return EncodeDate(d.year(), d.month(), d.day());
+}
+
+// True when `archivo` is a file this process holds open already: the SQLite database and its -wal and
+// -shm files, when the user picks one of them by mistake. Reading it would open it through another
+// descriptor, and closing that one drops every POSIX lock the process holds on the file, SQLite's among
+// them. Looked up by device and inode, without opening anything.
+bool abierto_por_el_programa(const std::string& archivo) {
+    struct stat elegido {};
+    if (::stat(archivo.c_str(), &elegido) != 0 || !S_ISREG(elegido.st_mode)) return false;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        struct stat abierto {};
+        if (::stat(fd.path().c_str(), &abierto) == 0 && abierto.st_dev == elegido.st_dev &&
+            abierto.st_ino == elegido.st_ino)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -99,6 +120,9 @@ void TForm1::SpeedButton1Click() {
 
 void TForm1::leo_planilla(const std::string& archivo) {
     if (ocupado_) return;
+    if (abierto_por_el_programa(archivo))
+        throw WorkbookError("El archivo " + std::filesystem::path(archivo).filename().string() +
+                            " es la base de datos que el programa tiene abierta, no una planilla");
     Ocupado ocupado(*this);
     const bool barraVisible = !barra->isHidden();
     const QString statusAntes = status->text();
