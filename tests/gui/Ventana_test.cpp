@@ -28,17 +28,23 @@
 namespace kalma::test {
 namespace {
 
-// The window with the open dialog replaced by a chosen file.
+// The window with the open dialog replaced by a chosen file, and its questions answered by the test.
 class VentanaDePrueba : public TForm1 {
   public:
     using TForm1::TForm1;
     QString archivo;
     int pedidos = 0;
+    bool respuesta = true;
+    std::vector<std::string> preguntas;
 
   protected:
     QString pido_archivo() override {
         ++pedidos;
         return archivo;
+    }
+    bool pregunto(const QString& pregunta) override {
+        preguntas.push_back(pregunta.toStdString());
+        return respuesta;
     }
 };
 
@@ -461,6 +467,90 @@ TEST_F(Ventana, NoEmpiezaOtraLecturaNiImportacionMientrasUnaCorre) {
     EXPECT_EQ(f.filas().rowCount(), 3);
     EXPECT_FALSE(f.ocupado());
     EXPECT_TRUE(mensajes.textos.empty());
+}
+
+// Escape or closing the window during an import asks, and on yes the run ends after the guide it was
+// storing: that guide whole, no other. Pressing the button again stores the rest; a close follows the run.
+TEST_F(Ventana, EscapeOCerrarDuranteLaImportacionLaDetieneTrasLaGuiaEnCurso) {
+    for (const bool cerrando : {false, true}) {
+        SCOPED_TRACE(cerrando ? "closing" : "Escape");
+        const std::string numero = cerrando ? "UX82" : "UX81";
+        VentanaDePrueba& f = abro();
+        f.show();
+        f.leo_planilla(planilla_tres_guias());
+        lleno_campos(numero.c_str(), "M1", "US MIA", "UY MVD");
+        // Another connection holds the write lock, so the run waits on its first write; the user stops it
+        // then, and the lock goes.
+        DBConn otra;
+        ASSERT_TRUE(otra.Connect(base.t().parameters()));
+        otra.BeginTransaction();
+        TImpQuery q(&otra, true);
+        q.Ejecuto({"insert into manifiestos (id, numero_manif) values (99, 'OTRO')"});
+        QTimer::singleShot(300, &f, [&] {
+            if (cerrando)
+                f.close();
+            else
+                QTest::keyClick(&f, Qt::Key_Escape);
+            otra.RollbackTransaction();
+        });
+        f.botonClick();
+        EXPECT_TRUE(mensajes.textos.empty()) << mensajes.textos.front();
+        EXPECT_EQ(f.preguntas, std::vector<std::string>{"¿Detener la importación?"});
+        const std::string deEste =
+            " from conocimientos c join manifiestos m on m.id=c.manifiesto where "
+            "m.numero_manif='" +
+            numero + "'";
+        EXPECT_EQ(base.t().rows("select c.numero, (select count(*) from conoc_pagos p where p.idcono=c.id)" +
+                                deEste),
+                  std::vector<std::string>{"KQZ100|1"});
+        EXPECT_EQ(f.status->text(),
+                  QString::fromStdString("1 de 3 guías guardadas en el manifiesto " + numero));
+        EXPECT_TRUE(f.barra->isHidden());
+        EXPECT_FALSE(f.ocupado());
+        EXPECT_EQ(f.isVisible(), !cerrando);
+        if (cerrando) continue;
+
+        // Not closed: the button is on, and a second run stores the other two, nothing twice.
+        EXPECT_TRUE(f.boton->isEnabled());
+        f.botonClick();
+        EXPECT_EQ(base.t().rows("select c.numero" + deEste + " order by c.numero"),
+                  (std::vector<std::string>{"KQZ100", "KQZ200", "KQZ300"}));
+        EXPECT_EQ(base.t().scalar("select count(*) from conoc_pagos"), "2");
+        EXPECT_EQ(f.status->text(), QString::fromStdString("3 guías guardadas en el manifiesto " + numero));
+        EXPECT_EQ(f.preguntas.size(), 1u);
+    }
+    EXPECT_EQ(base.cuento("manifiestos"), 2);
+}
+
+// Escape during a read asks; on yes the list, the guides, the bar and the status line stay as they were,
+// on no the read goes on.
+TEST_F(Ventana, EscapeDuranteLaLecturaLaDetieneYDejaLaListaComoEstaba) {
+    VentanaDePrueba& f = abro();
+    f.leo_planilla(planilla_tres_guias());
+    f.status->setText("antes");
+    std::vector<FilaPlanilla> filas;
+    for (int i = 0; i < 5000; ++i) filas.emplace_back(std::to_string(1000 + i), "Rem", "Cons", "COSAS");
+    const std::string grande = planilla(filas, "grande.xlsx");
+
+    // Pressed as soon as the window handles events again, while the workbook is being read.
+    QTimer::singleShot(0, &f, [&] { QTest::keyClick(&f, Qt::Key_Escape); });
+    f.leo_planilla(grande);
+    EXPECT_EQ(f.preguntas, std::vector<std::string>{"¿Detener la lectura de la planilla?"});
+    EXPECT_TRUE(mensajes.textos.empty()) << mensajes.textos.front();
+    ASSERT_EQ(f.filas().rowCount(), 3);
+    EXPECT_EQ(fila(2)[0], "KQZ300");
+    EXPECT_EQ(f.Guias().Count(), 3);
+    EXPECT_EQ(f.status->text(), "antes");
+    EXPECT_FALSE(f.barra->isHidden());
+    EXPECT_EQ(f.barra->value(), 100);
+    EXPECT_TRUE(f.boton->isEnabled());
+
+    f.respuesta = false;
+    QTimer::singleShot(0, &f, [&] { QTest::keyClick(&f, Qt::Key_Escape); });
+    f.leo_planilla(grande);
+    EXPECT_EQ(f.preguntas.size(), 2u);
+    EXPECT_EQ(f.filas().rowCount(), 5000);
+    EXPECT_EQ(f.Guias().Count(), 5000);
 }
 
 }  // namespace

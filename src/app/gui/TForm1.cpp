@@ -6,9 +6,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -195,9 +197,36 @@ void TForm1::closeEvent(QCloseEvent* e) {
     // A read or import in progress holds the guides and the query object; the window closes after it.
     if (ocupado_) {
         e->ignore();
+        pido_detener(true);
         return;
     }
     QWidget::closeEvent(e);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* e) {
+    if (ocupado_ && e->key() == Qt::Key_Escape) {
+        pido_detener(false);
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TForm1::pido_detener(bool cerrar) {
+    if (!detener_.load()) {
+        // The run goes on meanwhile; it cannot end before the answer, which this thread waits for.
+        if (!pregunto(QString::fromUtf8(preguntaDetener_))) return;
+        detener_.store(true);
+    }
+    if (cerrar) cerrarAlTerminar_ = true;
+}
+
+bool TForm1::pregunto(const QString& pregunta) {
+    QMessageBox caja(QMessageBox::Question, windowTitle(), pregunta, QMessageBox::Yes | QMessageBox::No,
+                     this);
+    caja.button(QMessageBox::Yes)->setText(QStringLiteral("Sí"));
+    caja.button(QMessageBox::No)->setText(QStringLiteral("No"));
+    caja.setDefaultButton(QMessageBox::No);  // Enter pressed in haste lets the run go on
+    return caja.exec() == QMessageBox::Yes;
 }
 
 }  // namespace kalma

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,10 @@ namespace kalma {
 class Compartidos;
 class DialogoAbrir;
 class ModeloLista;
+
+// What the window asks before it stops a run (on Escape, or when it is closed during one).
+inline constexpr const char* kDetenerImportacion = "¿Detener la importación?";
+inline constexpr const char* kDetenerLectura = "¿Detener la lectura de la planilla?";
 
 // The status line after an import: "3 guías guardadas en el manifiesto UX77", "1 guía guardada en ...",
 // or "2 de 5 guías guardadas en ..." when the run ended before the last checked guide.
@@ -86,8 +91,13 @@ class TForm1 : public QWidget {
   protected:
     // Runs the open dialog; the chosen file, or empty when the user cancels.
     virtual QString pido_archivo();
+    // Asks a yes-or-no question in a box; true for yes.
+    virtual bool pregunto(const QString& pregunta);
     void showEvent(QShowEvent* e) override;
+    // During a read or an import, closing the window or Escape asks whether to stop it; on yes the read
+    // stops leaving the list as it was, the import after the guide being stored, and a close follows.
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
   private:
     class Ocupado;
@@ -97,12 +107,18 @@ class TForm1 : public QWidget {
     // Runs a handler's body; an error that escapes it is shown with its text and the window goes on.
     void protegido(const std::function<void()>& cuerpo);
     void muestro_resultado(int guardadas, int marcadas, const std::string& manifiesto);
+    // Asks whether to stop the run in progress (once per run); `cerrar` closes the window after it.
+    void pido_detener(bool cerrar);
 
     Compartidos& compartidos_;
     TImpQuery Cons;
     TGuias guias;
     ModeloLista* filas_ = nullptr;
     bool ocupado_ = false;
+    const char* preguntaDetener_ = kDetenerImportacion;  // for the run in progress
+    // Read by the run's thread after each row or guide: the user asked to stop.
+    std::atomic<bool> detener_{false};
+    bool cerrarAlTerminar_ = false;  // the window was closed during the run and closes when it ends
     bool centrada_ = false;
     bool cambioPendiente_ = false;  // a manifest number typed while a run held the query object
     // What the last stored manifest put into the carrier, departure and destination fields.

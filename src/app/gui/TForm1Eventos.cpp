@@ -70,11 +70,15 @@ std::string texto_guardadas(int guardadas, int marcadas, const std::string& mani
 }
 
 // Marks the window busy for one read or import: the open and import buttons are off meanwhile, and the
-// import button gets back its former state unless the run decides otherwise.
+// import button gets back its former state unless the run decides otherwise. `pregunta` is what Escape or
+// closing the window asks meanwhile. A close asked for during the run follows it.
 class TForm1::Ocupado {
   public:
-    explicit Ocupado(TForm1& f) : f_(f), botonFinal_(f.boton->isEnabled()) {
+    Ocupado(TForm1& f, const char* pregunta) : f_(f), botonFinal_(f.boton->isEnabled()) {
         f_.ocupado_ = true;
+        f_.preguntaDetener_ = pregunta;
+        f_.detener_.store(false);
+        f_.cerrarAlTerminar_ = false;
         f_.SpeedButton1->setEnabled(false);
         f_.boton->setEnabled(false);
     }
@@ -85,6 +89,10 @@ class TForm1::Ocupado {
         if (f_.cambioPendiente_) {
             f_.cambioPendiente_ = false;
             f_.manifiestoChange();
+        }
+        if (f_.cerrarAlTerminar_) {
+            f_.cerrarAlTerminar_ = false;
+            f_.close();
         }
     }
     Ocupado(const Ocupado&) = delete;
@@ -123,26 +131,30 @@ void TForm1::leo_planilla(const std::string& archivo) {
     if (abierto_por_el_programa(archivo))
         throw WorkbookError("El archivo " + std::filesystem::path(archivo).filename().string() +
                             " es la base de datos que el programa tiene abierta, no una planilla");
-    Ocupado ocupado(*this);
+    Ocupado ocupado(*this, kDetenerLectura);
     const bool barraVisible = !barra->isHidden();
+    const int barraAntes = barra->value();
     const QString statusAntes = status->text();
 
     // The read runs on a thread of its own while this one goes on handling the window's events, so even
     // opening a large workbook does not freeze it. Meanwhile the window keeps off the connection, the
     // catalogs and the guides (the busy mark defers the manifest lookup and refuses another read or an
     // import), and the reader's progress comes back through two counters that a timer shows here.
+    // The answer to go on is the user's: Escape or closing the window, asked here.
     struct Contadores : Avance {
+        explicit Contadores(const std::atomic<bool>& d) : detener(d) {}
+        const std::atomic<bool>& detener;
         std::atomic<int> hechas{-1}, total{0};
         bool inicio(int filas) override {
             total.store(filas);
             hechas.store(0);
-            return true;
+            return !detener.load();
         }
         bool paso(int filas, int) override {
             hechas.store(filas);
-            return true;
+            return !detener.load();
         }
-    } contadores;
+    } contadores(detener_);
     std::atomic<int>& hechas = contadores.hechas;
     std::atomic<int>& total = contadores.total;
     Lectura lectura;
@@ -189,10 +201,13 @@ void TForm1::leo_planilla(const std::string& archivo) {
     espera.exec();
     hilo.join();
     reloj.stop();
-    if (error) {
+    if (error || resultado.detenida) {
+        // A failed or stopped read leaves the bar and the status line as they were, as the list.
+        barra->setValue(barraAntes);
         barra->setVisible(barraVisible);
         status->setText(statusAntes);
-        std::rethrow_exception(error);
+        if (error) std::rethrow_exception(error);
+        return;
     }
     if (leidas.Count() == 0) {
         barra->setVisible(barraVisible);
@@ -244,7 +259,7 @@ void TForm1::botonClick() {
             return;
         }
 
-        Ocupado ocupado(*this);
+        Ocupado ocupado(*this, kDetenerImportacion);
         // Row i of the list stands for guide i; the rows' check marks as they are when the run starts.
         std::vector<bool> marcadas(static_cast<size_t>(guias.Count()), false);
         for (const ListRow& fila : filas_->filas().rows)
@@ -257,12 +272,15 @@ void TForm1::botonClick() {
         // handling what the user does (even while the database is locked by another program and a
         // statement waits for it). Meanwhile the window keeps off the query object and the guides.
         struct Contador : Avance {
+            explicit Contador(const std::atomic<bool>& d) : detener(d) {}
+            const std::atomic<bool>& detener;
             std::atomic<int> guardadas{0};
+            bool inicio(int) override { return !detener.load(); }
             bool paso(int hechas, int) override {
                 guardadas.store(hechas);
-                return true;
+                return !detener.load();
             }
-        } contador;
+        } contador(detener_);
         std::atomic<int>& guardadas = contador.guardadas;
         BarraQt progreso(*barra);
         avanzo_barra(0, total, &progreso);
@@ -298,7 +316,8 @@ void TForm1::botonClick() {
         }
         muestro_resultado(resultado.guardadas, total, campos.numero);
         barra->hide();
-        ocupado.boton_al_final(false);
+        // Stopped by the user, the button stays on: pressing it again stores the guides left.
+        ocupado.boton_al_final(resultado.detenida);
     });
 }
 
