@@ -11,7 +11,9 @@ namespace kalma {
 
 void readXlsx(ZipArchive& zip, SheetCells& cells);
 void readOds(ZipArchive& zip, SheetCells& cells);
-void readXls(const std::string& path, SheetCells& cells);
+// Through the program kalma-lector-xls (found next to the running program), or `program` when given; waits
+// for it no longer than cells.limits().xlsSeconds.
+void readXls(const std::string& path, SheetCells& cells, const std::string& program = {});
 // Formula results and booleans of the first worksheet of a BIFF8 "Workbook" stream (FreeXL skips them).
 void readBiffFormulaCells(std::string_view workbookStream, SheetCells& cells);
 // Text separated by commas or semicolons. `extension` is the ending of the file's name (empty when there is

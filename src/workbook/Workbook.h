@@ -17,6 +17,8 @@ struct WorkbookLimits {
     std::uint64_t maxCells = 16'000'000;               // non-empty cells of the sheet
     int maxRows = 1'048'576;
     int maxColumns = 16'384;
+    // Wall-clock seconds that the program reading an .xls may take (it has 60 s of processor time).
+    int xlsSeconds = 120;
     // A worksheet held whole in memory is read on several threads, in stretches of at least this many bytes
     // (up to eight); 0 reads every sheet on one thread.
     std::uint64_t leastStretchBytes = 4ull << 20;
