@@ -86,8 +86,8 @@ class TImpDataSet {
     std::string doy_codigo_String(const std::string& nombre, const TImpClientDataset& data) const;
     std::string doy_nombre(int codigo, const TImpClientDataset& data) const;
     std::string doy_nombre(const std::string& codigo, TImpClientDataset& data);
-    // Keeps doy_nombre(0, copy) unambiguous on a non-const copy.
-    std::string doy_nombre(int codigo, TImpClientDataset& data) const {
+    // Keeps doy_nombre(0, copy) on a non-const data set and copy from reading 0 as a null text.
+    std::string doy_nombre(int codigo, TImpClientDataset& data) {
         return doy_nombre(codigo, static_cast<const TImpClientDataset&>(data));
     }
 
