@@ -25,4 +25,4 @@ target_sources(kalmacore PRIVATE ${KALMA_SQL_CPP})
 # A changed .sql file runs the configuration again, which writes the new text.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KALMA_SQL_FILES})
 # The DSN of the embedded SQLite database is written through unixODBC's installer library.
-target_link_libraries(kalmacore PRIVATE odbcinst)
+target_link_libraries(kalmacore PRIVATE PkgConfig::ODBCINST)

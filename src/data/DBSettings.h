@@ -1,5 +1,5 @@
 #pragma once
-// Connection settings that used to be built into the program.
+// Connection settings, read from the settings store with their defaults.
 #include <string>
 
 namespace kalma {

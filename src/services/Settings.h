@@ -40,7 +40,7 @@ bool registro_grabo(const std::string& key, const std::string& name, const std::
 
 // A setting: the store first; when it holds nothing there, the ini file (`fileName`, or <program>.ini
 // beside the program, else the same file name in doy_dir_windows()), whose value is then kept in the store.
-// A missing value is created empty in the store, as the registry version did.
+// A missing value is created empty in the store.
 std::string leo_ini(const std::string& fileName, const std::string& section, const std::string& key);
 
 // Writes a setting to the store only. Answers false when it could not be written.

@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#ifdef KALMA_HAVE_XLSXWRITER
 #include <xlsxwriter.h>
-#endif
 
 namespace kalma::fixture {
 
 bool writeXlsx(const std::string& path, const Rows& rows, const std::string& sheetName) {
-#ifdef KALMA_HAVE_XLSXWRITER
     lxw_workbook* wb = workbook_new(path.c_str());
     if (!wb) {
         ADD_FAILURE() << "cannot create " << path;
@@ -49,11 +46,6 @@ bool writeXlsx(const std::string& path, const Rows& rows, const std::string& she
         return false;
     }
     return true;
-#else
-    (void)path, (void)rows, (void)sheetName;
-    ADD_FAILURE() << "built without libxlsxwriter; cannot write " << path;
-    return false;
-#endif
 }
 
 }  // namespace kalma::fixture

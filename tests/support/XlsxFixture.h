@@ -35,8 +35,7 @@ struct Cell {
 
 using Rows = std::vector<std::vector<Cell>>;
 
-// Writes rows[0] as row 1 of the first worksheet. Fails the current test (and answers false) on an error
-// or when the project was built without libxlsxwriter.
+// Writes rows[0] as row 1 of the first worksheet. Fails the current test (and answers false) on an error.
 bool writeXlsx(const std::string& path, const Rows& rows, const std::string& sheetName = "Hoja1");
 
 }  // namespace kalma::fixture

@@ -30,11 +30,11 @@ class Compartidos {
 
   private:
     DBConn& db_;
-    // In order of creation. The library's other shared objects (commercial units, payment and DNA
-    // document types, the manifest and bill records, weight units before the shipment types; places,
-    // carriers, configuration, operations, second places, list views, the bill and manifest collections
-    // before the exchange rates; the two clients catalogs and export declarations after them) take their
-    // places here as their classes are built.
+    // In order of creation. Each number is the object's place in the start-up order of all the shared
+    // objects (commercial units, payment and DNA document types, the manifest and bill records and weight
+    // units come before the shipment types; places, carriers, configuration, operations, second places,
+    // list views and the bill and manifest collections before the exchange rates; the two clients
+    // catalogs and export declarations after them), of which these are the ones this program uses.
     std::unique_ptr<T_tipo_envio> tipoEnvio_;   // 7: shipment types
     std::unique_ptr<TPaises> paises_;           // 8: countries
     std::unique_ptr<Tmonedas> monedas_;         // 9: currencies, Cod false

@@ -16,8 +16,8 @@ namespace kalma {
 
 namespace {
 
-// The catalogs do not change while a workbook is read (the read writes nothing), so each distinct code is
-// looked up once per read: a courier workbook repeats a handful of codes over tens of thousands of rows.
+// The catalogs do not change while a workbook is read (nothing in a read writes them), so each distinct
+// code is looked up once per read: a courier workbook repeats a few codes over tens of thousands of rows.
 class Memo {
   public:
     template <class F>
