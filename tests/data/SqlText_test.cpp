@@ -228,25 +228,61 @@ TEST(KeyReservation, ConcurrentProgramsGetDistinctKeys) {
     }
 }
 
+namespace {
+
+std::string scalarOn(DBConn& db, const std::string& sql) {
+    TImpQuery q(&db);
+    q.SQL().Add(sql);
+    q.Open();
+    if (q.Eof()) return {};
+    std::vector<std::string> names;
+    q.GetFieldNames(names);
+    return q.FieldByName(names.at(0)).AsString();
+}
+
+// Waits until the server shows the backend blocked on a lock; false when it does not within the time.
+bool waitsOnALock(DBConn& watcher, const std::string& backend) {
+    const std::string waits = "select count(*) from pg_locks where not granted and pid = " + backend;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < end) {
+        if (scalarOn(watcher, waits) != "0") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+}  // namespace
+
+// A key that another transaction holds uncommitted makes the reservation wait for it; once that one
+// commits, the reservation moves on to the next key instead of failing the transaction around it.
 TEST(KeyReservation, ATakenKeyInsideATransactionMovesOnOnPostgres) {
     if (!available(Engine::PostgreSQL)) GTEST_SKIP() << "PostgreSQL not available";
     TestDatabase t(Engine::PostgreSQL);
     t.exec("create table CLAVES (id integer not null primary key)");
-    DBConn other;
+    const std::string backend = t.scalar("select pg_backend_pid()");
+    DBConn other, watcher;
     ASSERT_TRUE(other.Connect(t.parameters()));
+    ASSERT_TRUE(watcher.Connect(t.parameters()));
     other.BeginTransaction();
     TImpQuery first(&other);
     ASSERT_EQ(first.ProximoCodigo("CLAVES", 0, "id"), 1);  // held, not yet committed
     int second = 0;
+    std::string failure;
     std::thread th([&] {
-        t.conn().BeginTransaction();
-        TImpQuery q(&t.conn());
-        second = q.ProximoCodigo("CLAVES", 0, "id");  // waits for the key 1, then moves on
-        t.conn().EndTransaction();
+        try {
+            t.conn().BeginTransaction();
+            TImpQuery q(&t.conn());
+            second = q.ProximoCodigo("CLAVES", 0, "id");  // waits for the key 1, then moves on
+            t.conn().EndTransaction();
+        } catch (const std::exception& ex) {
+            failure = ex.what();
+        }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool waited = waitsOnALock(watcher, backend);
     other.EndTransaction();
     th.join();
+    EXPECT_TRUE(waited) << "the second reservation never waited for the held key";
+    EXPECT_EQ(failure, "");
     EXPECT_EQ(second, 2);
     EXPECT_EQ(t.rows("select id from CLAVES order by id"), (std::vector<std::string>{"1", "2"}));
 }
