@@ -56,6 +56,8 @@ Password=$password
 
 INI
   done
+  # The database of the data sources that name their driver by its library (kalma_library_sources).
+  "${psql[@]}" -d postgres -c "CREATE DATABASE kalmalib OWNER sysdba" >/dev/null
   # A data source of the SQLite driver: tests open their own files through it (its path replaces the file).
   cat >>"$odbc/user.odbc.ini" <<INI
 [KALMA_SQLITE]
@@ -74,6 +76,7 @@ INI
   wait "$KALMA_MARIADB_INSTALL_PID"
   KALMA_MARIADB_INSTALL_PID=
   kalma_start_mariadb "$odbc/user.odbc.ini" "$slots"
+  kalma_library_sources "$odbc"
   # Settings and data folders of the program, away from the user's own.
   export HOME="$KALMA_TEST_DIR/home" XDG_CONFIG_HOME="$KALMA_TEST_DIR/home/.config" \
          XDG_DATA_HOME="$KALMA_TEST_DIR/home/.local/share"
@@ -137,8 +140,48 @@ Password=$password
 
 INI
   done
+  "${client[@]}" -e "CREATE DATABASE kalmalib CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin"
   export KALMA_TEST_MY_SLOTS=$slots KALMA_TEST_MY_PORT=$port KALMA_TEST_MY_PASSWORD=$password
   export KALMA_TEST_MY_SOCKET="$sock/mysqld.sock"
+}
+
+# The full path of an installed driver's library, as odbcinst.ini names it (often without a folder).
+kalma_driver_library() {
+  local lib d
+  lib=$(sed -n "/^\[$1\]/,/^\[/s/^Driver[[:space:]]*=[[:space:]]*//p" /etc/odbcinst.ini | head -n 1)
+  case $lib in
+    /*) echo "$lib"; return ;;
+  esac
+  for d in /usr/lib/*/odbc /usr/lib/odbc /usr/lib64 /usr/lib; do
+    [ -e "$d/$lib" ] && { echo "$d/$lib"; return; }
+  done
+}
+
+# Data sources that name their driver by its library, as administrators often write them: the installed
+# library by its full path (KALMA_*_LIB), and a copy of it that no odbcinst.ini entry names
+# (KALMA_*_COPY). They reach a database (kalmalib) or a file of their own.
+kalma_library_sources() {
+  local odbc=$1 engine name lib copies=0
+  for engine in "PG:PostgreSQL Unicode" "MY:MariaDB Unicode" "SQLITE:SQLite3"; do
+    name=${engine%%:*}
+    lib=$(kalma_driver_library "${engine#*:}")
+    [ -n "$lib" ] || continue
+    # The copy's name tells nothing of its engine.
+    cp "$lib" "$odbc/driver-$((++copies)).so"
+    local v
+    for v in LIB COPY; do
+      local driver=$lib
+      [ "$v" = COPY ] && driver="$odbc/driver-$copies.so"
+      case $name in
+        PG) printf '[KALMA_PG_%s]\nDriver=%s\nServername=127.0.0.1\nPort=%s\nDatabase=kalmalib\nUsername=sysdba\nPassword=%s\n\n' \
+              "$v" "$driver" "$KALMA_TEST_PG_PORT" "$KALMA_TEST_PG_PASSWORD" ;;
+        MY) printf '[KALMA_MY_%s]\nDriver=%s\nServer=127.0.0.1\nPort=%s\nDatabase=kalmalib\nUser=sysdba\nPassword=%s\n\n' \
+              "$v" "$driver" "$KALMA_TEST_MY_PORT" "$KALMA_TEST_MY_PASSWORD" ;;
+        SQLITE) printf '[KALMA_SQLITE_%s]\nDriver=%s\nDatabase=%s/biblioteca-%s.db\nTimeout=10000\n\n' \
+              "$v" "$driver" "$KALMA_TEST_DIR" "$v" ;;
+      esac
+    done >>"$odbc/user.odbc.ini"
+  done
 }
 
 kalma_stop_servers() {

@@ -36,7 +36,7 @@ DBConn::DBConn() : Host(remoteDataServiceEndpoint()) {}
 DBConn::~DBConn() {
     // Close the connections explicitly so an open transaction is rolled back, never left half done.
     for (auto* c : {sdb_.get(), adb_.get(), fdb_.get()})
-        if (c) c->close();
+        if (c) c->closeQuietly();
 }
 
 void DBConn::SetWebConnect(WebConnect f) {
@@ -74,18 +74,32 @@ bool DBConn::open(std::unique_ptr<odbc::Connection>& slot, const std::string& cs
     const Dialect& expected = Dialect::forEngine(TipoMotor);
     ConnectionString = cs + expected.connectionOptions();
     inTransaction_ = false;
+    connectError_.clear();
     try {
         slot->open(ConnectionString, &expected);
+        // A driver the data source's description did not name (an unregistered library, say) still
+        // says which engine it reaches once connected; the connection then takes that engine's options.
+        if (TipoMotor.empty()) {
+            if (const Dialect* found = Dialect::forDbms(slot->dbmsName())) {
+                TipoMotor = found->engine();
+                if (!found->connectionOptions().empty()) {
+                    ConnectionString = cs + found->connectionOptions();
+                    slot->open(ConnectionString, found);
+                }
+            }
+        }
         ++generation_;
         return true;
-    } catch (const DatabaseError&) {
-        slot->close();
+    } catch (const DatabaseError& e) {
+        connectError_ = e.what();
+        slot->closeQuietly();
         return false;
     }
 }
 
 bool DBConn::Connect(const TDBParameters& Parameters, const std::string& dbName) {
     TDBParameters p = Parameters;
+    connectError_.clear();
     tipo = p.Tipo;
     TipoMotor = p.Tipo == BDParadox ? std::string("PARADOX") : DetectEngine(p.Alias);
     Alias = p.Alias;
@@ -152,8 +166,8 @@ bool DBConn::IsConnected() const {
 }
 
 void DBConn::DeConnect() {
-    if (auto* c = current()) c->close();
     inTransaction_ = false;
+    if (auto* c = current()) c->close();
 }
 
 void DBConn::PrepareProcess() {

@@ -41,7 +41,11 @@ class DBConn {
     DBConn& operator=(const DBConn&) = delete;
 
     bool Connect(const TDBParameters& Parameters, const std::string& dbName = "");
+    // Why the last Connect answered false, in Spanish followed by the driver's own text; empty when it
+    // connected or when no connection was tried.
+    const std::string& ConnectError() const { return connectError_; }
     void GetTableNames(std::vector<std::string>& l);
+    // Closes the connection of the current kind; raises DatabaseError when the driver refuses.
     void DeConnect();
     bool IsConnected() const;
 
@@ -92,6 +96,7 @@ class DBConn {
     std::unique_ptr<odbc::Connection> adb_, sdb_, fdb_;
     bool inTransaction_ = false;
     unsigned generation_ = 0;
+    std::string connectError_;
 };
 
 // Quotes a value for an ODBC connection string when it holds characters that would end or change it.

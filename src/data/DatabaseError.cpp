@@ -2,8 +2,30 @@
 
 namespace kalma {
 
-DatabaseError::DatabaseError(const std::string& what, std::vector<DiagRecord> records)
-    : std::runtime_error(what), records_(std::move(records)) {}
+std::string failureText(DbFailure f) {
+    switch (f) {
+        case DbFailure::ConnectionLost:
+            return "Se perdió la conexión con la base de datos";
+        case DbFailure::Locked:
+            return "La base está bloqueada por otro programa";
+        case DbFailure::DiskFull:
+            return "Disco lleno";
+        case DbFailure::WrongLogin:
+            return "La base de datos rechazó el usuario o la contraseña";
+        case DbFailure::ServerDown:
+            return "El servidor de la base de datos no responde: está detenido o no se lo alcanza";
+        case DbFailure::NoDataSource:
+            return "No existe el origen de datos";
+        case DbFailure::CannotOpen:
+            return "No se pudo abrir el archivo de la base de datos";
+        case DbFailure::Other:
+            break;
+    }
+    return "La base de datos devolvió un error";
+}
+
+DatabaseError::DatabaseError(const std::string& what, std::vector<DiagRecord> records, DbFailure failure)
+    : std::runtime_error(what), records_(std::move(records)), failure_(failure) {}
 
 std::string DatabaseError::sqlState() const {
     return records_.empty() ? std::string() : records_.front().sqlState;

@@ -1,5 +1,6 @@
 #pragma once
-// The one error type of the data layer: every diagnostic record the driver gave.
+// The one error type of the data layer: every diagnostic record the driver gave, and what went wrong as
+// the clerk is told it.
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,10 +13,27 @@ struct DiagRecord {
     std::string message;
 };
 
+// What went wrong, told apart by each engine's dialect from the driver's codes.
+enum class DbFailure {
+    Other,
+    ConnectionLost,  // the connection broke while in use
+    Locked,          // another program holds what the statement needs
+    DiskFull,
+    WrongLogin,    // the server refused the user or the password
+    ServerDown,    // no server answered (stopped, wrong host or port)
+    NoDataSource,  // the data source name is not defined
+    CannotOpen,    // the database file cannot be opened
+};
+
+// The Spanish sentence for a failure, the same wherever it is shown.
+std::string failureText(DbFailure f);
+
 class DatabaseError : public std::runtime_error {
   public:
-    explicit DatabaseError(const std::string& what, std::vector<DiagRecord> records = {});
+    explicit DatabaseError(const std::string& what, std::vector<DiagRecord> records = {},
+                           DbFailure failure = DbFailure::Other);
     const std::vector<DiagRecord>& records() const { return records_; }
+    DbFailure failure() const { return failure_; }
     // SQLSTATE of the first record, or empty.
     std::string sqlState() const;
     // True when the statement failed because a unique or primary key was already taken.
@@ -23,6 +41,7 @@ class DatabaseError : public std::runtime_error {
 
   private:
     std::vector<DiagRecord> records_;
+    DbFailure failure_;
 };
 
 }  // namespace kalma

@@ -81,6 +81,17 @@ std::string Dialect::indexProbe(const std::string&, const std::string&) const {
     return {};
 }
 
+DbFailure Dialect::failureOf(const std::vector<DiagRecord>& records) const {
+    for (const auto& r : records) {
+        const std::string& s = r.sqlState;
+        if (s == "08S01" || s == "08003" || s == "08007") return DbFailure::ConnectionLost;
+        if (s == "08001" || s == "HYT01") return DbFailure::ServerDown;
+        if (s == "28000" || s == "28P01") return DbFailure::WrongLogin;
+        if (s == "IM002") return DbFailure::NoDataSource;
+    }
+    return DbFailure::Other;
+}
+
 bool Dialect::isKeyConflict(const DatabaseError& e) const {
     // 23505 is the standard's unique violation.
     for (const auto& r : e.records())

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "data/DatabaseError.h"
 #include "services/DateTime.h"
 
 namespace kalma {
-
-class DatabaseError;
 
 class Dialect {
   public:
@@ -45,6 +44,9 @@ class Dialect {
     // Statements run on every new connection before anything else, so that what the program writes
     // means the same whatever the server's, database's or user's defaults.
     virtual std::vector<std::string> sessionSetup() const { return {}; }
+    // Whether statements and text values travel as UTF-8 through the driver's narrow functions instead
+    // of as UTF-16 through the wide ones.
+    virtual bool narrowTexts() const { return false; }
 
     // ---- literals ----
     std::string dateLiteral(TDateTime f) const;
@@ -78,6 +80,8 @@ class Dialect {
     // ---- errors ----
     // True when the statement failed because a unique or primary key was already taken.
     virtual bool isKeyConflict(const DatabaseError& e) const;
+    // What went wrong, by the standard's SQLSTATE classes; each engine adds its driver's own codes.
+    virtual DbFailure failureOf(const std::vector<DiagRecord>& records) const;
 
   protected:
     const Forms& forms_;

@@ -55,6 +55,37 @@ class MariaDbDialect : public Dialect {
             if (r.sqlState == "23000" && (r.nativeCode == 1062 || r.nativeCode == 1586)) return true;
         return Dialect::isKeyConflict(e);
     }
+
+    // Connector/ODBC gives the server's and the client library's error numbers as native codes, most of
+    // them under the general HY000.
+    DbFailure failureOf(const std::vector<DiagRecord>& records) const override {
+        for (const auto& r : records) {
+            switch (r.nativeCode) {
+                case 1045:  // access denied for the user (with or without a password)
+                case 1698:
+                    return DbFailure::WrongLogin;
+                case 2002:  // cannot connect through the socket or over TCP, unknown host
+                case 2003:
+                case 2005:
+                    return DbFailure::ServerDown;
+                case 2006:  // server gone away, connection lost during a query, connection killed,
+                case 2013:  // server shutting down, disconnected for inactivity
+                case 1927:
+                case 1053:
+                case 4031:
+                    return DbFailure::ConnectionLost;
+                case 1205:  // lock wait timeout, deadlock
+                case 1213:
+                    return DbFailure::Locked;
+                case 1021:  // disk full, table full
+                case 1114:
+                    return DbFailure::DiskFull;
+                default:
+                    break;
+            }
+        }
+        return Dialect::failureOf(records);
+    }
 };
 
 }  // namespace

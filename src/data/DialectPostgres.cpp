@@ -19,6 +19,27 @@ class PostgresDialect : public Dialect {
 
     bool transactionalSchemaChanges() const override { return true; }
 
+    DbFailure failureOf(const std::vector<DiagRecord>& records) const override {
+        for (const auto& r : records) {
+            const std::string& s = r.sqlState;
+            if (s == "57P01" || s == "57P02") return DbFailure::ConnectionLost;  // server shut down
+            if (s == "57P03") return DbFailure::ServerDown;                      // starting or stopping
+            if (s == "55P03" || s == "40P01") return DbFailure::Locked;          // lock timeout, deadlock
+            if (s == "53100") return DbFailure::DiskFull;
+            // psqlODBC reports every failed connection as 08001: when the server itself answered, with
+            // its FATAL text, it was reached, and a refused login is told by that text (English or
+            // Spanish, as the server speaks).
+            if (s == "08001" && r.message.find("FATAL") != std::string::npos) {
+                for (const char* login : {"password authentication failed", "autentificación password falló",
+                                          "pg_hba.conf", "authentication failed"})
+                    if (r.message.find(login) != std::string::npos) return DbFailure::WrongLogin;
+                return DbFailure::Other;
+            }
+            if (r.nativeCode == 35) return DbFailure::ConnectionLost;  // psqlODBC: communication lost
+        }
+        return Dialect::failureOf(records);
+    }
+
     std::string indexProbe(const std::string&, const std::string& index) const override {
         return "select indexname from pg_indexes where schemaname=current_schema() and "
                "upper(indexname)=upper(" +

@@ -12,6 +12,11 @@ class SqliteDialect : public Dialect {
   public:
     SqliteDialect() : Dialect(kSqlite) {}
 
+    // The driver has only narrow functions and takes UTF-8; the driver manager's conversion of wide
+    // texts for it turns a character outside the Basic Multilingual Plane, and every later non-ASCII
+    // character of the statement, into wrong bytes. Its narrow functions pass UTF-8 through untouched.
+    bool narrowTexts() const override { return true; }
+
     // The write lock is taken when the transaction opens, so two programs sharing the file wait for
     // each other (up to the driver's Timeout) instead of failing half way.
     std::string beginStatement() const override { return "BEGIN IMMEDIATE"; }
@@ -30,6 +35,24 @@ class SqliteDialect : public Dialect {
                 r.message.find("is not unique") != std::string::npos)
                 return true;
         return Dialect::isKeyConflict(e);
+    }
+
+    // The driver gives SQLite's own result code as the native code.
+    DbFailure failureOf(const std::vector<DiagRecord>& records) const override {
+        for (const auto& r : records) {
+            switch (r.nativeCode) {
+                case 5:  // SQLITE_BUSY
+                case 6:  // SQLITE_LOCKED
+                    return DbFailure::Locked;
+                case 13:  // SQLITE_FULL
+                    return DbFailure::DiskFull;
+                case 14:  // SQLITE_CANTOPEN
+                    return DbFailure::CannotOpen;
+                default:
+                    break;
+            }
+        }
+        return Dialect::failureOf(records);
     }
 };
 

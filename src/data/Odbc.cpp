@@ -6,8 +6,10 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "data/Dialect.h"
@@ -47,18 +49,31 @@ bool ok(SQLRETURN rc) {
     return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
 }
 
+// Runs a statement's text, as UTF-8 through the narrow function or as UTF-16 through the wide one.
+SQLRETURN execDirect(void* st, const std::string& sql, bool narrow) {
+    if (narrow) {
+        std::string text = sql;
+        return SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(text.data()),
+                             static_cast<SQLINTEGER>(text.size()));
+    }
+    auto text = toUtf16(sql);
+    return SQLExecDirectW(st, const_cast<SQLWCHAR*>(w(text)), static_cast<SQLINTEGER>(text.size()));
+}
+
 }  // namespace
 
-void check(short rc, short handleType, void* h, const char* what) {
+void check(short rc, short handleType, void* h, const char* what, const Dialect* dialect) {
     if (ok(rc) || rc == SQL_NO_DATA) return;
     auto recs = diagnostics(handleType, h);
-    std::string text;
+    std::string server;
     for (const auto& r : recs) {
-        if (!text.empty()) text += "\n";
-        text += r.message;
+        if (!server.empty()) server += "\n";
+        server += r.message;
     }
-    if (text.empty()) text = std::string("Error de base de datos en ") + what;
-    throw DatabaseError(text, std::move(recs));
+    const DbFailure failure = (dialect ? *dialect : Dialect::forEngine("")).failureOf(recs);
+    std::string text = failureText(failure);
+    text += server.empty() ? std::string(" (") + what + ")" : ".\n" + server;
+    throw DatabaseError(text, std::move(recs), failure);
 }
 
 std::u16string toUtf16(const std::string& s) {
@@ -176,7 +191,7 @@ void* environment() {
 Connection::Connection() : h_(SQL_HANDLE_DBC, environment()), dialect_(&Dialect::forEngine("")) {}
 
 Connection::~Connection() {
-    close();
+    closeQuietly();
 }
 
 void Connection::open(const std::string& connectionString, const Dialect* expected) {
@@ -186,7 +201,7 @@ void Connection::open(const std::string& connectionString, const Dialect* expect
     SQLSMALLINT outLen = 0;
     SQLRETURN rc = SQLDriverConnectW(h_.get(), nullptr, const_cast<SQLWCHAR*>(w(cs)), SQL_NTS, outStr, 1024,
                                      &outLen, SQL_DRIVER_NOPROMPT);
-    check(rc, SQL_HANDLE_DBC, h_.get(), "SQLDriverConnect");
+    check(rc, SQL_HANDLE_DBC, h_.get(), "SQLDriverConnect", expected);
     open_ = true;
     autocommit_ = true;
     const Dialect* d = Dialect::forDbms(dbmsName());
@@ -196,16 +211,31 @@ void Connection::open(const std::string& connectionString, const Dialect* expect
     try {
         for (const auto& sql : dialect_->sessionSetup()) run(sql);
     } catch (...) {
-        close();
+        closeQuietly();
         throw;
     }
 }
 
 void Connection::run(const std::string& sql) {
     Handle st(SQL_HANDLE_STMT, h_.get());
-    auto text = toUtf16(sql);
-    check(SQLExecDirectW(st.get(), const_cast<SQLWCHAR*>(w(text)), SQL_NTS), SQL_HANDLE_STMT, st.get(),
-          sql.c_str());
+    check(execDirect(st.get(), sql, dialect_->narrowTexts()), SQL_HANDLE_STMT, st.get(), sql.c_str(),
+          dialect_);
+}
+
+std::shared_ptr<Handle> Connection::allocateStatement() const {
+    auto h = std::make_shared<Handle>(SQL_HANDLE_STMT, h_.get());
+    // Forget the statements that are gone, so the list stays as long as the live ones.
+    statements_.erase(std::remove_if(statements_.begin(), statements_.end(),
+                                     [](const std::weak_ptr<Handle>& s) { return s.expired(); }),
+                      statements_.end());
+    statements_.push_back(h);
+    return h;
+}
+
+void Connection::releaseStatements() noexcept {
+    for (auto& s : statements_)
+        if (auto h = s.lock()) h->reset();
+    statements_.clear();
 }
 
 bool Connection::ownStatements() const {
@@ -256,12 +286,29 @@ void Connection::rollbackTransaction() {
     setAutocommit(true);
 }
 
-void Connection::close() noexcept {
-    if (open_ && h_) {
-        if (!autocommit_) SQLEndTran(SQL_HANDLE_DBC, h_.get(), SQL_ROLLBACK);
-        SQLDisconnect(h_.get());
+void Connection::close() {
+    if (!open_ || !h_) {
+        open_ = false;
+        return;
     }
+    if (!autocommit_) {
+        SQLEndTran(SQL_HANDLE_DBC, h_.get(), SQL_ROLLBACK);
+        // Back to the everyday mode, so the driver has no transaction left to refuse the disconnect for.
+        SQLSetConnectAttrW(h_.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+        autocommit_ = true;
+    }
+    // Some drivers (SQLite's) refuse to disconnect while statements are allocated; query objects that
+    // outlive the connection find their statement released and get a new one when it opens again.
+    releaseStatements();
+    check(SQLDisconnect(h_.get()), SQL_HANDLE_DBC, h_.get(), "SQLDisconnect", dialect_);
     open_ = false;
+}
+
+void Connection::closeQuietly() noexcept {
+    try {
+        close();
+    } catch (...) {
+    }
 }
 
 void Connection::setIsolation(Isolation level) {
@@ -288,16 +335,16 @@ void Connection::setAutocommit(bool on) {
     SQLRETURN rc =
         SQLSetConnectAttrW(h_.get(), SQL_ATTR_AUTOCOMMIT,
                            reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
-    check(rc, SQL_HANDLE_DBC, h_.get(), "SQL_ATTR_AUTOCOMMIT");
+    check(rc, SQL_HANDLE_DBC, h_.get(), "SQL_ATTR_AUTOCOMMIT", dialect_);
     autocommit_ = on;
 }
 
 void Connection::commit() {
-    check(SQLEndTran(SQL_HANDLE_DBC, h_.get(), SQL_COMMIT), SQL_HANDLE_DBC, h_.get(), "COMMIT");
+    check(SQLEndTran(SQL_HANDLE_DBC, h_.get(), SQL_COMMIT), SQL_HANDLE_DBC, h_.get(), "COMMIT", dialect_);
 }
 
 void Connection::rollback() {
-    check(SQLEndTran(SQL_HANDLE_DBC, h_.get(), SQL_ROLLBACK), SQL_HANDLE_DBC, h_.get(), "ROLLBACK");
+    check(SQLEndTran(SQL_HANDLE_DBC, h_.get(), SQL_ROLLBACK), SQL_HANDLE_DBC, h_.get(), "ROLLBACK", dialect_);
 }
 
 std::string Connection::dbmsName() const {
@@ -307,19 +354,27 @@ std::string Connection::dbmsName() const {
     return toUtf8(reinterpret_cast<const char16_t*>(buf), static_cast<size_t>(len) / sizeof(SQLWCHAR));
 }
 
-Statement::Statement(const Connection& c) : h_(SQL_HANDLE_STMT, c.handle()) {}
+Statement::Statement(const Connection& c)
+    : h_(c.allocateStatement()), dialect_(&c.dialect()), narrow_(c.isOpen() && c.dialect().narrowTexts()) {}
+
+void* Statement::handle() const {
+    if (!h_ || !*h_) throw DatabaseError("La conexión con la base de datos se cerró");
+    return h_->get();
+}
+
+void Statement::check(short rc, const char* what) const {
+    odbc::check(rc, SQL_HANDLE_STMT, h_ && *h_ ? h_->get() : nullptr, what, dialect_);
+}
 
 void Statement::setForwardOnly() {
-    SQLSetStmtAttrW(h_.get(), SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0);
+    SQLSetStmtAttrW(handle(), SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0);
 }
 
 bool Statement::execute(const std::string& sql) {
     closeCursor();
     columns_.clear();
-    auto text = toUtf16(sql);
-    SQLRETURN rc =
-        SQLExecDirectW(h_.get(), const_cast<SQLWCHAR*>(w(text)), static_cast<SQLINTEGER>(text.size()));
-    check(rc, SQL_HANDLE_STMT, h_.get(), "SQLExecDirect");
+    void* h = handle();
+    check(execDirect(h, sql, narrow_), "SQLExecDirect");
     describe();
     return !columns_.empty();
 }
@@ -328,29 +383,31 @@ void Statement::tables(const std::string& types) {
     closeCursor();
     columns_.clear();
     auto text = toUtf16(types);
-    check(SQLTablesW(h_.get(), nullptr, 0, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(w(text)),
+    void* h = handle();
+    check(SQLTablesW(h, nullptr, 0, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(w(text)),
                      static_cast<SQLSMALLINT>(text.size())),
-          SQL_HANDLE_STMT, h_.get(), "SQLTables");
+          "SQLTables");
     describe();
 }
 
 long Statement::rowCount() const {
     SQLLEN n = -1;
-    if (!ok(SQLRowCount(h_.get(), &n))) return -1;
+    if (!h_ || !*h_ || !ok(SQLRowCount(h_->get(), &n))) return -1;
     return static_cast<long>(n);
 }
 
 void Statement::describe() {
+    void* h = handle();
     SQLSMALLINT n = 0;
-    check(SQLNumResultCols(h_.get(), &n), SQL_HANDLE_STMT, h_.get(), "SQLNumResultCols");
+    check(SQLNumResultCols(h, &n), "SQLNumResultCols");
     columns_.resize(static_cast<size_t>(n));
     for (SQLSMALLINT i = 0; i < n; ++i) {
         SQLWCHAR name[256];
         SQLSMALLINT nameLen = 0, type = 0, dec = 0, nullable = 0;
         SQLULEN size = 0;
-        check(SQLDescribeColW(h_.get(), static_cast<SQLUSMALLINT>(i + 1), name, 256, &nameLen, &type, &size,
-                              &dec, &nullable),
-              SQL_HANDLE_STMT, h_.get(), "SQLDescribeCol");
+        check(SQLDescribeColW(h, static_cast<SQLUSMALLINT>(i + 1), name, 256, &nameLen, &type, &size, &dec,
+                              &nullable),
+              "SQLDescribeCol");
         if (nameLen > 255) nameLen = 255;
         ColumnInfo& c = columns_[static_cast<size_t>(i)];
         c.name = toUtf8(reinterpret_cast<const char16_t*>(name), static_cast<size_t>(nameLen));
@@ -410,23 +467,46 @@ void Statement::describe() {
 }
 
 bool Statement::fetch() {
-    SQLRETURN rc = SQLFetch(h_.get());
+    void* h = handle();
+    SQLRETURN rc = SQLFetch(h);
     if (rc == SQL_NO_DATA) return false;
-    check(rc, SQL_HANDLE_STMT, h_.get(), "SQLFetch");
+    check(rc, "SQLFetch");
     return true;
 }
 
 std::optional<std::string> Statement::get(int i) {
+    void* h = handle();
     const SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
     const ColumnInfo& info = columns_[static_cast<size_t>(i)];
-    if (info.kind == ColumnKind::Text || info.kind == ColumnKind::Other || info.kind == ColumnKind::Binary) {
+    const bool text =
+        info.kind == ColumnKind::Text || info.kind == ColumnKind::Other || info.kind == ColumnKind::Binary;
+    if (text && narrow_) {
+        // The driver's own UTF-8, piece by piece; each piece but the last fills the buffer but for the
+        // terminating zero.
+        std::string acc;
+        char buf[4096];
+        for (;;) {
+            SQLLEN ind = 0;
+            SQLRETURN rc = SQLGetData(h, col, SQL_C_CHAR, buf, sizeof buf, &ind);
+            if (rc == SQL_NO_DATA) break;
+            check(rc, "SQLGetData");
+            if (ind == SQL_NULL_DATA) return std::nullopt;
+            const size_t bytes = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf))
+                                     ? sizeof buf - 1
+                                     : static_cast<size_t>(ind);
+            acc.append(buf, bytes);
+            if (rc == SQL_SUCCESS) break;
+        }
+        return acc;
+    }
+    if (text) {
         std::u16string acc;
         SQLWCHAR buf[2048];
         for (;;) {
             SQLLEN ind = 0;
-            SQLRETURN rc = SQLGetData(h_.get(), col, SQL_C_WCHAR, buf, sizeof buf, &ind);
+            SQLRETURN rc = SQLGetData(h, col, SQL_C_WCHAR, buf, sizeof buf, &ind);
             if (rc == SQL_NO_DATA) break;
-            check(rc, SQL_HANDLE_STMT, h_.get(), "SQLGetData");
+            check(rc, "SQLGetData");
             if (ind == SQL_NULL_DATA) return std::nullopt;
             size_t bytes = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf))
                                ? sizeof buf - sizeof(SQLWCHAR)
@@ -439,8 +519,8 @@ std::optional<std::string> Statement::get(int i) {
     // Numbers, dates and booleans are plain ASCII in their text form.
     char buf[128];
     SQLLEN ind = 0;
-    SQLRETURN rc = SQLGetData(h_.get(), col, SQL_C_CHAR, buf, sizeof buf, &ind);
-    check(rc, SQL_HANDLE_STMT, h_.get(), "SQLGetData");
+    SQLRETURN rc = SQLGetData(h, col, SQL_C_CHAR, buf, sizeof buf, &ind);
+    check(rc, "SQLGetData");
     if (ind == SQL_NULL_DATA) return std::nullopt;
     size_t n = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf)) ? std::strlen(buf)
                                                                                : static_cast<size_t>(ind);
@@ -448,10 +528,62 @@ std::optional<std::string> Statement::get(int i) {
 }
 
 void Statement::closeCursor() noexcept {
-    if (h_) SQLFreeStmt(h_.get(), SQL_CLOSE);
+    if (h_ && *h_) SQLFreeStmt(h_->get(), SQL_CLOSE);
 }
 
+namespace {
+
+// The file name of a driver library, and of the file it links to.
+std::vector<std::string> libraryNames(const std::string& path) {
+    std::vector<std::string> names{std::filesystem::path(path).filename().string()};
+    std::error_code ec;
+    if (std::filesystem::path(path).is_absolute()) {
+        auto real = std::filesystem::canonical(path, ec);
+        if (!ec) names.push_back(real.filename().string());
+    }
+    return names;
+}
+
+// The name of the installed driver (its odbcinst.ini section) whose library is `path`, or empty.
+std::string installedDriverOf(const std::string& path) {
+    const auto wanted = libraryNames(path);
+    std::string found;
+    SQLUSMALLINT dir = SQL_FETCH_FIRST;
+    SQLWCHAR desc[512];
+    SQLWCHAR attrs[4096];
+    SQLSMALLINT descLen = 0, attrsLen = 0;
+    while (ok(SQLDriversW(environment(), dir, desc, 512, &descLen, attrs, 4096, &attrsLen))) {
+        dir = SQL_FETCH_NEXT;
+        if (!found.empty()) continue;  // finish the enumeration so the next one starts afresh
+        // Attributes are "key=value" texts, each ended by a zero, the list by a second zero.
+        const size_t n = static_cast<size_t>(std::min<int>(attrsLen, 4095));
+        for (size_t i = 0; i < n;) {
+            size_t e = i;
+            while (e < n && attrs[e] != 0) ++e;
+            const std::string attr = toUtf8(reinterpret_cast<const char16_t*>(attrs + i), e - i);
+            i = e + 1;
+            if (mayusculas_ascii(attr.substr(0, 7)) != "DRIVER=") continue;
+            for (const auto& name : libraryNames(attr.substr(7)))
+                if (std::find(wanted.begin(), wanted.end(), name) != wanted.end())
+                    found = toUtf8(reinterpret_cast<const char16_t*>(desc),
+                                   static_cast<size_t>(std::min<int>(descLen, 511)));
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
 std::string dataSourceDriver(const std::string& dsn) {
+    const std::string driver = dataSourceDriverValue(dsn);
+    // Administrators often name the driver by its library ("/usr/lib/.../psqlodbcw.so"); the installed
+    // driver with that library gives the description the engine is told by.
+    if (driver.find('/') == std::string::npos && driver.find(".so") == std::string::npos) return driver;
+    const std::string installed = installedDriverOf(driver);
+    return installed.empty() ? driver : installed;
+}
+
+std::string dataSourceDriverValue(const std::string& dsn) {
     const std::string wanted = mayusculas_ascii(dsn);
     for (SQLUSMALLINT first : {static_cast<SQLUSMALLINT>(SQL_FETCH_FIRST_USER),
                                static_cast<SQLUSMALLINT>(SQL_FETCH_FIRST_SYSTEM)}) {

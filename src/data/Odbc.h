@@ -2,6 +2,7 @@
 // A thin RAII layer over the ODBC C API (wide-character functions). Handles are move-only and freed in
 // noexcept destructors; every call goes through one checked wrapper that turns a failure into a
 // DatabaseError carrying every diagnostic record. No ODBC header leaks out of this file.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,7 +65,12 @@ class Connection {
     // Connects and sets the session up with the dialect of the engine the driver reports; `expected` is
     // the dialect to use when the driver names no engine the program knows.
     void open(const std::string& connectionString, const Dialect* expected = nullptr);
-    void close() noexcept;
+    // Rolls back what the driver's manual-commit mode left open, releases every statement still
+    // allocated on the connection (their owners find them closed) and disconnects. A driver that refuses
+    // to disconnect raises DatabaseError and the connection stays open.
+    void close();
+    // close() for destructors: a failure is swallowed.
+    void closeQuietly() noexcept;
     bool isOpen() const { return open_; }
     void* handle() const { return h_.get(); }
 
@@ -84,16 +90,22 @@ class Connection {
     // The dialect chosen when the connection opened.
     const Dialect& dialect() const { return *dialect_; }
 
+    // A new statement handle, released by the statement or by close(), whichever comes first.
+    std::shared_ptr<Handle> allocateStatement() const;
+
   private:
     Handle h_;
     void run(const std::string& sql);
     bool ownStatements() const;
+    void releaseStatements() noexcept;
     bool open_ = false;
     bool autocommit_ = true;
     const Dialect* dialect_;
+    mutable std::vector<std::weak_ptr<Handle>> statements_;
 };
 
-// One statement on a connection. Rows are read column by column as text (NULL is nullopt).
+// One statement on a connection. Rows are read column by column as text (NULL is nullopt). A statement
+// whose connection was closed raises DatabaseError on use.
 class Statement {
   public:
     explicit Statement(const Connection& c);
@@ -115,19 +127,28 @@ class Statement {
 
   private:
     void describe();
-    Handle h_;
+    void* handle() const;
+    void check(short rc, const char* what) const;
+    std::shared_ptr<Handle> h_;
+    const Dialect* dialect_;
+    // Texts go to the driver and come back as UTF-8 through the narrow functions (see Dialect).
+    bool narrow_ = false;
     std::vector<ColumnInfo> columns_;
 };
 
 // The driver description of a data source name: user data sources first, then the system ones.
-// Empty when no data source of that name exists.
+// Empty when no data source of that name exists. A driver named by its library file is answered with the
+// name of the installed driver of that library, when there is one.
 std::string dataSourceDriver(const std::string& dsn);
+// The data source's driver exactly as it is written.
+std::string dataSourceDriverValue(const std::string& dsn);
 
 // Text conversions between UTF-8 and the driver manager's UTF-16.
 std::u16string toUtf16(const std::string& s);
 std::string toUtf8(const char16_t* s, size_t n);
 
-// Throws DatabaseError built from the diagnostics of handle h when rc is a failure.
-void check(short rc, short handleType, void* h, const char* what);
+// Throws DatabaseError built from the diagnostics of handle h when rc is a failure: what went wrong, as
+// the dialect tells it from the driver's codes, then the driver's own text.
+void check(short rc, short handleType, void* h, const char* what, const Dialect* dialect = nullptr);
 
 }  // namespace kalma::odbc

@@ -418,7 +418,9 @@ std::string TImpQuery::RecordCountStatement(const std::string& statementText) {
     }
     std::string result;
     if (u.find("GROUP ") == std::string::npos) {
-        const size_t from = t.find(" FROM ") != std::string::npos ? t.find(" FROM ") : u.find(" FROM ");
+        // The statement's own FROM is the first one, however it is written; the upper-case copy has the
+        // same length, so its positions hold in the text as written.
+        const size_t from = u.find(" FROM ");
         result = "select count(" + expr + ") " + (from == std::string::npos ? std::string() : t.substr(from));
     } else {
         std::string inner = u;

@@ -164,7 +164,9 @@ TEST_F(KalmaImportar, CodigosDeSalida) {
     Salida s = kalma({"importar", kMuestra, "--alias", "NOEXISTE", "--manifiesto", "1", "--master", "M",
                       "--partida", "P", "--destino", "D"});
     EXPECT_EQ(s.codigo, 1);
-    EXPECT_EQ(s.err, "No se conecto a base de datos Courier\n");
+    // The reason follows: here, no such data source.
+    EXPECT_EQ(s.err.rfind("No se conecto a base de datos Courier\nNo existe el origen de datos.\n", 0), 0u)
+        << s.err;
 
     const std::string roto = dir.file("roto.xlsx");
     FILE* f = std::fopen(roto.c_str(), "w");

@@ -216,7 +216,8 @@ TEST_F(KalmaLeer, FailuresGiveTheirExitCodeAndASpanishReason) {
 
     s = kalma("leer " + kManifiesto + "xlsx --alias NOEXISTE");
     EXPECT_EQ(s.codigo, 1);
-    EXPECT_EQ(s.err, "No se conecto a base de datos Courier\n");
+    EXPECT_EQ(s.err.rfind("No se conecto a base de datos Courier\nNo existe el origen de datos.\n", 0), 0u)
+        << s.err;
 
     const struct {
         const char* args;

@@ -40,5 +40,6 @@ TEST(ProbarConexion, PrintsTheEngineOrTheSpanishMessage) {
     }
     r = corro({"probar-conexion", "--alias", "NO_EXISTE"});
     EXPECT_EQ(r.codigo, 1);
-    EXPECT_EQ(r.err, "No se conecto a base de datos Courier\n");
+    EXPECT_EQ(r.err.rfind("No se conecto a base de datos Courier\nNo existe el origen de datos.\n", 0), 0u)
+        << r.err;
 }

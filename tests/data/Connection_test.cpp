@@ -39,6 +39,45 @@ TEST(EngineDetection, UserDataSourceComesBeforeTheSystemOne) {
     EXPECT_EQ(DBConn::DetectEngine(""), "");
 }
 
+TEST(EngineDetection, DataSourcesThatNameTheirDriverByItsLibrary) {
+    if (!std::getenv("KALMA_TEST_DIR")) GTEST_SKIP() << "needs the ODBC configuration of ./test";
+    struct Case {
+        Engine engine;
+        const char* alias;
+        const char* before;  // the engine told by the data source alone
+        const char* engine_name;
+    } cases[] = {
+        {Engine::SQLite, "KALMA_SQLITE_LIB", "SQLITE", "SQLITE"},
+        {Engine::SQLite, "KALMA_SQLITE_COPY", "", "SQLITE"},
+        {Engine::PostgreSQL, "KALMA_PG_LIB", "POSTGRESQL", "POSTGRESQL"},
+        {Engine::PostgreSQL, "KALMA_PG_COPY", "", "POSTGRESQL"},
+        {Engine::MariaDB, "KALMA_MY_LIB", "MYSQL", "MYSQL"},
+        {Engine::MariaDB, "KALMA_MY_COPY", "", "MYSQL"},
+    };
+    const std::string text = "Ana 📦 Pérez";
+    for (const auto& c : cases) {
+        if (!available(c.engine)) continue;
+        SCOPED_TRACE(c.alias);
+        // A library that an installed driver names gives that driver's engine before connecting.
+        EXPECT_EQ(DBConn::DetectEngine(c.alias), c.before);
+        DBConn db;
+        TDBParameters p;
+        p.Alias = c.alias;
+        p.Tipo = BDSqlConn;
+        const char* pw =
+            std::getenv(c.engine == Engine::PostgreSQL ? "KALMA_TEST_PG_PASSWORD" : "KALMA_TEST_MY_PASSWORD");
+        if (pw && c.engine != Engine::SQLite) p.Password = pw;
+        ASSERT_TRUE(db.Connect(p)) << db.ConnectError();
+        // Any other one is known once connected, and the session is the engine's own: texts go whole.
+        EXPECT_EQ(db.TipoMotor, c.engine_name);
+        TImpQuery q(&db);
+        q.Ejecuto({"create temporary table BIBLIOTECA (texto varchar(40))"});
+        q.Ejecuto({"insert into BIBLIOTECA (texto) values (" + q.StrQuoted(text) + ")"});
+        q.Abro({"select texto from BIBLIOTECA"});
+        EXPECT_EQ(q.FieldByName("texto").AsString(), text);
+    }
+}
+
 TEST(Connect, KindsWithoutALocalConnectionAnswerFalse) {
     DBConn db;
     EXPECT_EQ(db.tipo, BDFireDac);
@@ -169,6 +208,35 @@ TEST_P(ConnectEngines, AFailedCommitRollsBackAndLeavesTheConnectionInEverydayMod
     q.Open();
     EXPECT_EQ(q.FieldByName("p").AsInteger(), 1);
     EXPECT_EQ(q.FieldByName("h").AsInteger(), 0);
+}
+
+TEST_P(ConnectEngines, ReconnectsWhileQueryObjectsAreAlive) {
+    TestDatabase t(GetParam());
+    t.exec("create table T (codigo integer)");
+    t.exec("insert into T (codigo) values (1)");
+    t.exec("insert into T (codigo) values (2)");
+    for (TDBAccess k : {BDAdo, BDFireDac}) {
+        SCOPED_TRACE(k);
+        DBConn db;
+        ASSERT_TRUE(db.Connect(t.parameters(k)));
+        // One query in the middle of its rows, one that only ran a statement.
+        TImpQuery walking(&db), done(&db);
+        walking.Abro({"select codigo from T order by codigo"});
+        done.Ejecuto({"update T set codigo = codigo where 1=0"});
+        db.DeConnect();
+        EXPECT_FALSE(db.IsConnected());
+        ASSERT_TRUE(db.Connect(t.parameters(k)));
+        // Both work on the new connection; nothing of the old one is left to refuse it.
+        walking.Abro({"select codigo from T order by codigo desc"});
+        EXPECT_EQ(walking.FieldByName("codigo").AsInteger(), 2);
+        done.Ejecuto({"insert into T (codigo) values (3)"});
+        db.DeConnect();
+        ASSERT_TRUE(db.Connect(t.parameters(k)));
+        TImpQuery count(&db);
+        count.Abro({"select count(*) as n from T"});
+        EXPECT_EQ(count.FieldByName("n").AsInteger(), 3);
+        done.Ejecuto({"delete from T where codigo = 3"});
+    }
 }
 
 TEST_P(ConnectEngines, BeginTransactionOnOtherKindsDoesNothing) {

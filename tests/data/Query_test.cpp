@@ -100,6 +100,12 @@ TEST_P(QueryKinds, RecordCountAndLast) {
     q.SQL().Add("select distinct nota from MONEDAS");
     q.Open();
     EXPECT_EQ(q.RecordCount(), GetParam().kind == BDAdo ? 3 : 2);  // count(DISTINCT ...) skips NULL
+    // The statement's own FROM, written in lower case, comes before a sub-query's upper-case one.
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("select nombre from MONEDAS where codigo in (select codigo FROM MONEDAS where valor > 0)");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 2);
 }
 
 TEST_P(QueryKinds, ParametersAreSubstitutedOnOpenOnly) {
@@ -186,6 +192,48 @@ TEST_P(QueryKinds, TextsKeepAccentsQuotesAndTrailingBlanks) {
     EXPECT_EQ(t->scalar("select count(*) from MONEDAS where codigo = 10 and nombre = ''"), "1");
 }
 
+std::string hexOf(const std::string& s) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+TEST_P(QueryKinds, TextsOfEveryScriptAreStoredAndReadByteForByte) {
+    std::string largo;
+    for (int i = 0; i < 1500; ++i) largo += "ñ📦";  // longer than one piece of a read, in bytes and in UTF-16
+    const std::vector<std::string> texts = {
+        "Ana 📦 Pérez 🇺🇾 José",           // emoji and a flag, then more accents in the same statement
+        "𠀋𝐀 ü",                         // a 4-byte ideograph and a math letter before a 2-byte character
+        "שלום עולם علي 123",             // right-to-left scripts
+        "Jose\u0301 Nu\u0303n\u0303ez",  // combining marks
+        "\u202Edcba\u202C \u200F",       // bidi controls
+        largo,
+    };
+    t->exec("create table TEXTOS (id integer, texto varchar(4000))");
+    TImpQuery q(db.get());
+    for (size_t i = 0; i < texts.size(); ++i)
+        q.Ejecuto({"insert into TEXTOS (id, texto) values (" + std::to_string(i) + ", " +
+                   q.StrQuoted(texts[i]) + ")"});
+    // The bytes the engine holds, as the tests' own connection reads them in hexadecimal.
+    const std::string hex =
+        t->engine() == Engine::PostgreSQL ? "upper(encode(convert_to(texto, 'UTF8'), 'hex'))" : "hex(texto)";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string id = std::to_string(i);
+        EXPECT_EQ(t->scalar("select " + hex + " from TEXTOS where id = " + id), hexOf(texts[i]));
+        q.Abro({"select texto from TEXTOS where id = " + id});
+        EXPECT_EQ(q.FieldByName("texto").AsString(), texts[i]);
+        // A lookup by the same literal finds it.
+        q.Abro({"select id from TEXTOS where texto = " + q.StrQuoted(texts[i])});
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(q.FieldByName("id").AsString(), id);
+    }
+}
+
 std::string caseName(const ::testing::TestParamInfo<QueryCase>& info) {
     static const char* kinds[] = {"Ado", "SqlConn", "FireDac"};
     return engineLabel(info.param.engine) + kinds[info.param.kind];
@@ -200,6 +248,11 @@ TEST(QueryStatements, CountStatements) {
               "select count(DISTINCT PAIS)  from LUGARES");
     EXPECT_EQ(TImpQuery::RecordCountStatement("select a, count(*) from T\r\ngroup by a order by a"),
               "select count(*) from (SELECT A, COUNT(*) FROM T GROUP BY A ) AS kalma_cuenta");
+    // The first FROM whatever its case; the text after it is kept as written.
+    EXPECT_EQ(TImpQuery::RecordCountStatement("select a from X where b in (select c FROM Y)"),
+              "select count(*)  from X where b in (select c FROM Y)");
+    EXPECT_EQ(TImpQuery::RecordCountStatement("select distinct a from X where b in (select c FROM Y)"),
+              "select count(DISTINCT A)  from X where b in (select c FROM Y)");
 }
 
 TEST(QueryStatements, ChangedTable) {

@@ -25,7 +25,10 @@ TEST(ArranqueVentana, SinBaseMuestraElMensajeYTerminaConUno) {
     Mensajes mensajes;
     Programa programa;
     EXPECT_EQ(programa.FormCreate({"/ALIAS=KALMA_NO_EXISTE"}), 1);
-    EXPECT_EQ(mensajes.textos, std::vector<std::string>{kNoSeConecto});
+    ASSERT_EQ(mensajes.textos.size(), 1u);
+    EXPECT_EQ(mensajes.textos[0].rfind(std::string(kNoSeConecto) + "\nNo existe el origen de datos.\n", 0),
+              0u)
+        << mensajes.textos[0];
     EXPECT_EQ(programa.form(), nullptr);
 }
 

@@ -99,6 +99,7 @@ int baseCrear(const QStringList& args) {
         DBConn db;
         if (!conecto_base(db, alias)) {
             std::cerr << kNoSeConecto << " (origen de datos " << alias << ")\n";
+            if (!db.ConnectError().empty()) std::cerr << db.ConnectError() << "\n";
             return kSinBase;
         }
         std::cout << "Origen de datos " << alias << " ("

@@ -48,6 +48,7 @@ std::optional<int> analizo_opciones(QCommandLineParser& parser, const QCommandLi
 bool conecto_o_aviso(DBConn& db, const QCommandLineParser& parser, const QStringList& args) {
     if (conecto_base(db, alias_elegido(parser, args))) return true;
     std::cerr << kNoSeConecto << "\n";
+    if (!db.ConnectError().empty()) std::cerr << db.ConnectError() << "\n";
     return false;
 }
 

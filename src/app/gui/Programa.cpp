@@ -18,7 +18,8 @@ int Programa::FormCreate(const std::vector<std::string>& args) {
     alias_ = alias_de_argumentos(args);
     db_ = std::make_unique<DBConn>();
     if (!conecto_base(*db_, alias_)) {
-        muestro_error(kNoSeConecto);
+        muestro_error(db_->ConnectError().empty() ? std::string(kNoSeConecto)
+                                                  : std::string(kNoSeConecto) + "\n" + db_->ConnectError());
         return 1;
     }
     // The reader and the import rely on every shared object, so a window without them would fail at the
