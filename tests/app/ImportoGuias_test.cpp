@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <memory>
 #include <set>
 #include <thread>
@@ -320,6 +322,25 @@ TEST_P(Importacion, UnCampoFaltanteNoGuardaNada) {
     EXPECT_EQ(importo(guias, blancos).guardadas, 4);
 }
 
+// Infinity or NaN never reaches a statement: the guide is refused whole and the ones before it stay.
+TEST_P(Importacion, UnNumeroNoFinitoNoSeEscribe) {
+    TGuias guias;
+    test::guias_de_prueba(guias);
+    guias.Get_item(1).PesoBruto = std::numeric_limits<double>::infinity();
+    guias.Get_item(2).Valor = std::numeric_limits<double>::quiet_NaN();
+    try {
+        importo(guias);
+        FAIL() << "la segunda guía debía fallar";
+    } catch (const FalloGuia& e) {
+        EXPECT_EQ(e.Conocimiento, "KQZ1002");
+        EXPECT_EQ(e.guardadas, 1);
+        EXPECT_STREQ(e.what(), "La guía tiene un peso que no es un número finito: no se guarda");
+    }
+    EXPECT_EQ(filas("select numero from conocimientos"), std::vector<std::string>{"KQZ1001"});
+    EXPECT_THROW(TImpQuery::FloatToStr(-std::numeric_limits<double>::infinity()), DatabaseError);
+    EXPECT_THROW(TImpQuery::FloatToStr(std::numeric_limits<double>::quiet_NaN()), DatabaseError);
+}
+
 // How a statement is made to fail in the middle of a guide: its third guide carries the payment form
 // FALLA, which a trigger refuses at once, or only when the guide's transaction commits.
 enum class Falla { AlInstante, AlConfirmar };
@@ -490,6 +511,68 @@ TEST_P(ImportacionConcurrente, DosManifiestosALaVez) {
     EXPECT_EQ(t.scalar("select count(*) from conoc_mercaderias m where not exists "
                        "(select 1 from conocimientos c where c.id=m.idcono)"),
               "0");
+}
+
+// Two and four workstations importing the very same manifest at once, each on its own connection, end as
+// one import would: one manifest row, each bill once, with its lines once, and every run told the truth.
+TEST_P(ImportacionConcurrente, ElMismoManifiestoALaVezQuedaComoUnaSola) {
+    constexpr int kGuias = 40;
+    auto estado = [](TestDatabase& b) {
+        std::vector<std::string> out;
+        for (const char* sql :
+             {"select * from manifiestos order by id", "select * from conocimientos order by id",
+              "select * from conoc_mercaderias order by idcono,orden",
+              "select * from conoc_pagos order by idcono,orden"})
+            for (auto& f : b.rows(sql)) out.push_back(f);
+        return out;
+    };
+    std::vector<std::string> una;
+    {
+        TestDatabase b(GetParam());
+        test::provisiono(b);
+        TImpQuery q(&b.conn(), true);
+        TGuias guias;
+        test::guias_generadas(guias, kGuias);
+        importo_guias(q, guias, std::vector<bool>(kGuias, true), test::campos_de_prueba());
+        una = estado(b);
+    }
+    DBConn::PrepareProcess();
+    for (int corridas : {2, 4}) {
+        SCOPED_TRACE(corridas);
+        TestDatabase t(GetParam());
+        test::provisiono(t);
+        std::vector<ResultadoImportacion> resultados(static_cast<size_t>(corridas));
+        std::vector<std::string> errores(static_cast<size_t>(corridas));
+        std::atomic<int> listas{0};
+        auto corrida = [&](size_t n) {
+            try {
+                DBConn db;
+                if (!db.Connect(t.parameters())) throw std::runtime_error("sin conexión");
+                TImpQuery q(&db, true);
+                TGuias guias;
+                test::guias_generadas(guias, kGuias);
+                // Every run connected and ready before any starts, so they truly overlap.
+                ++listas;
+                while (listas.load() < corridas) std::this_thread::yield();
+                resultados[n] =
+                    importo_guias(q, guias, std::vector<bool>(kGuias, true), test::campos_de_prueba());
+            } catch (const std::exception& e) {
+                ++listas;
+                errores[n] = e.what();
+            }
+        };
+        std::vector<std::thread> hilos;
+        for (size_t n = 0; n < static_cast<size_t>(corridas); ++n) hilos.emplace_back(corrida, n);
+        for (auto& h : hilos) h.join();
+        EXPECT_EQ(errores, std::vector<std::string>(static_cast<size_t>(corridas)));
+        for (const auto& r : resultados) {
+            EXPECT_EQ(r.idManif, 1);
+            EXPECT_EQ(r.guardadas, kGuias);
+            ASSERT_EQ(r.guias.size(), static_cast<size_t>(kGuias));
+            for (int i = 0; i < kGuias; ++i) EXPECT_EQ(r.guias[static_cast<size_t>(i)].id, i + 1);
+        }
+        EXPECT_EQ(estado(t), una);
+    }
 }
 
 class ManifiestosDeLaVentana : public Importacion {};
