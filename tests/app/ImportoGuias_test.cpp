@@ -12,6 +12,7 @@
 
 #include "app/core/Guias.h"
 #include "app/core/ImportoGuias.h"
+#include "app/core/LargoTextos.h"
 #include "app/core/ManifiestosRecientes.h"
 #include "data/TImpQuery.h"
 #include "services/Models.h"
@@ -341,6 +342,57 @@ TEST_P(Importacion, UnNumeroNoFinitoNoSeEscribe) {
     EXPECT_THROW(TImpQuery::FloatToStr(std::numeric_limits<double>::quiet_NaN()), DatabaseError);
 }
 
+// Texts wider than their columns are all named before anything is stored, whatever the engine would do
+// with them; texts that just fit (counted in characters, not bytes) are stored whole.
+TEST_P(Importacion, LosTextosMasAnchosQueSuColumnaSeNombranTodosYNoSeGuardaNada) {
+    TGuias guias;
+    test::guias_de_prueba(guias);
+    CamposManifiesto c = test::campos_de_prueba();
+    c.numero = std::string(101, '9');
+    guias.Get_item(0).NumeroCons = std::string(101, '1');
+    guias.Get_item(1).FechaNacimientoCons = std::string(51, '2');
+    guias.Get_item(2).ListaPagos.get_item(1).FormaPago = std::string(101, 'F');
+    guias.Get_item(3).Conocimiento = "KQZ" + std::string(98, '4');
+    try {
+        importo(guias, c);
+        FAIL() << "debía rechazar los textos largos";
+    } catch (const TextosLargos& e) {
+        std::vector<std::string> vistos;
+        for (const auto& t : e.textos)
+            vistos.push_back(t.Conocimiento.substr(0, 8) + "|" + std::to_string(t.indice) + "|" + t.columna +
+                             "|" + std::to_string(t.largo) + "|" + std::to_string(t.limite));
+        EXPECT_EQ(vistos,
+                  (std::vector<std::string>{
+                      "|-1|MANIFIESTOS.numero_manif|101|100", "KQZ1001|0|CONOCIMIENTOS.NumeroCons|101|100",
+                      "KQZ1002|1|CONOCIMIENTOS.fechaNacimientoCons|51|50",
+                      "KQZ1003|2|CONOC_PAGOS.formaPago|101|100", "KQZ44444|3|CONOCIMIENTOS.numero|101|100"}));
+        const std::string m = e.what();
+        EXPECT_EQ(m.rfind("Hay textos más largos de lo que admite la base y no se guardó nada.", 0), 0u) << m;
+        EXPECT_NE(m.find("\nGuía KQZ1002: la fecha de nacimiento del consignatario tiene 51 caracteres "
+                         "(CONOCIMIENTOS.fechaNacimientoCons admite 50)"),
+                  std::string::npos)
+            << m;
+        EXPECT_NE(m.find("\nManifiesto: el Nro de Manifiesto tiene 101 caracteres"), std::string::npos) << m;
+    }
+    EXPECT_EQ(cuenta("manifiestos"), 0);
+    EXPECT_EQ(cuenta("conocimientos"), 0);
+
+    // Unchecked guides are not looked at; texts at the limit in characters (two bytes each) fit.
+    c = test::campos_de_prueba();
+    const std::string enies100 = [] {
+        std::string s;
+        for (int i = 0; i < 100; ++i) s += "ñ";
+        return s;
+    }();
+    guias.Get_item(0).NumeroCons = enies100;
+    guias.Get_item(1).FechaNacimientoCons = enies100.substr(0, 100);  // 50 characters
+    const auto r = importo_guias(*cons, guias, {true, true, false, false}, c);
+    EXPECT_EQ(r.guardadas, 2);
+    EXPECT_EQ(t->scalar("select NumeroCons from conocimientos where numero='KQZ1001'"), enies100);
+    EXPECT_EQ(t->scalar("select fechaNacimientoCons from conocimientos where numero='KQZ1002'"),
+              enies100.substr(0, 100));
+}
+
 // How a statement is made to fail in the middle of a guide: its third guide carries the payment form
 // FALLA, which a trigger refuses at once, or only when the guide's transaction commits.
 enum class Falla { AlInstante, AlConfirmar };
@@ -435,6 +487,7 @@ TEST_P(ImportacionConFalla, LaGuiaQueFallaNoQuedaYUnaSegundaCorridaCompleta) {
         EXPECT_EQ(e.Conocimiento, "KQZ1003");
         EXPECT_EQ(e.indice, 2);
         EXPECT_EQ(e.guardadas, 2);
+        EXPECT_EQ(e.enManifiesto, 2);
         EXPECT_EQ(e.idManif, 1);
     }
     EXPECT_EQ(guias.Get_item(0).id, 1);
@@ -462,7 +515,14 @@ TEST_P(ImportacionConFalla, UnaReescrituraFallidaDejaElConocimientoComoEstaba) {
     g.ConsignatarioNombre = "Cambiado";
     g.ListaMercaderias.Clear();
     g.ListaPagos.get_item(1).FormaPago = "FALLA";
-    EXPECT_THROW(importo_guias(*cons, guias, todas(guias), test::campos_de_prueba()), FalloGuia);
+    try {
+        importo_guias(*cons, guias, todas(guias), test::campos_de_prueba());
+        FAIL() << "la tercera guía debía fallar";
+    } catch (const FalloGuia& e) {
+        // Two rewritten in this run, four in the manifest: the count is the database's.
+        EXPECT_EQ(e.guardadas, 2);
+        EXPECT_EQ(e.enManifiesto, 4);
+    }
     EXPECT_EQ(g.id, 3);  // found before, kept
     EXPECT_EQ(estado(), antes);
 }
