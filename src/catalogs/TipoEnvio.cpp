@@ -2,9 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "data/DatabaseError.h"
+#include "data/Dialect.h"
 #include "data/TImpQuery.h"
+#include "data/Transaction.h"
 #include "services/Errors.h"
 #include "services/Utilidades.h"
 
@@ -43,39 +46,83 @@ bool esNumerica(TFieldType t) {
 
 }  // namespace
 
-T_tipo_envio::T_tipo_envio(DBConn* db, CambioMonedas* cambio)
-    : cons(std::make_unique<TImpQuery>(db, true)), cambio_(cambio) {
-    verifico_pesos();
-}
-
-T_tipo_envio::~T_tipo_envio() = default;
-
-void T_tipo_envio::verifico_pesos() {
-    try {
-        abro({"select minpeso from TIPO_ENVIOS", "where codigo=1"});
-        cons->Close();
-        return;
-    } catch (const DatabaseError&) {
-    }
-    cons->Close();
-    auto ejecuto = [this](const std::string& sql) {
+RangoPesos completo_rango_pesos(DBConn& db, bool soloSiEmpezada) {
+    RangoPesos r;
+    TImpQuery q(&db, true);
+    auto abro = [&q](const std::string& sql) {
         try {
-            cons->Ejecuto({sql});
-            cons->Close();
+            q.Abro({sql});
             return true;
         } catch (const DatabaseError&) {
-            cons->Close();
+            q.Close();
             return false;
         }
     };
-    // The ranges are set only on a column just added: a probe that failed for another reason (a busy
-    // database) must not overwrite ranges the broker has set.
-    const bool minpeso = ejecuto("alter table TIPO_ENVIOS add minpeso float");
-    const bool maxpeso = ejecuto("alter table TIPO_ENVIOS add maxpeso float");
-    if (maxpeso) ejecuto("update TIPO_ENVIOS set maxpeso=999999");
-    if (minpeso) ejecuto("update TIPO_ENVIOS set minpeso=0");
-    if (maxpeso) ejecuto("update TIPO_ENVIOS set maxpeso=20 where codigo=11");
+    struct Cuentas {
+        int filas = 0, conMin = 0, conMax = 0;
+    };
+    auto cuento = [&](Cuentas& c) {
+        if (!abro("select count(*) as filas, count(minpeso) as conmin, count(maxpeso) as conmax from "
+                  "TIPO_ENVIOS"))
+            return false;
+        c = {q.FieldByName("filas").AsInteger(), q.FieldByName("conmin").AsInteger(),
+             q.FieldByName("conmax").AsInteger()};
+        q.Close();
+        return true;
+    };
+    // Every start asks once: both columns there, and values in them (or no rows to give them to).
+    if (Cuentas c; cuento(c) && (c.filas == 0 || (c.conMin > 0 && c.conMax > 0))) return r;
+
+    const Dialect& d = q.dialect();
+    const bool tieneMin = abro(d.columnProbe("TIPO_ENVIOS", "minpeso"));
+    q.Close();
+    const bool tieneMax = abro(d.columnProbe("TIPO_ENVIOS", "maxpeso"));
+    q.Close();
+    if (soloSiEmpezada && !tieneMin && !tieneMax) return r;
+
+    std::vector<std::string> agregadas;
+    try {
+        // Where the engine undoes table changes with the transaction (PostgreSQL, SQLite) the upgrade
+        // is one transaction. MariaDB commits each table change on its own: there the values are given
+        // whenever no row has any yet, so a run cut short after the columns were added is finished by
+        // the next one.
+        std::optional<Transaction> cambios;
+        if (d.transactionalSchemaChanges()) cambios.emplace(db);
+        for (const auto& [tiene, columna] :
+             {std::pair{tieneMin, "minpeso"}, std::pair{tieneMax, "maxpeso"}}) {
+            if (tiene) continue;
+            q.Ejecuto({std::string("alter table TIPO_ENVIOS add ") + columna + " float"});
+            q.Close();
+            agregadas.push_back(std::string("TIPO_ENVIOS.") + columna);
+        }
+        Transaction valores(db);
+        Cuentas c;
+        if (!cuento(c)) throw DatabaseError("TIPO_ENVIOS sin rango de peso");
+        // The ranges a broker set are never touched: values go only into columns that have none at all.
+        const bool sinMax = c.conMax == 0 && c.filas > 0, sinMin = c.conMin == 0 && c.filas > 0;
+        if (sinMax) q.Ejecuto({"update TIPO_ENVIOS set maxpeso=999999"});
+        if (sinMin) q.Ejecuto({"update TIPO_ENVIOS set minpeso=0"});
+        if (sinMax || sinMin) q.Ejecuto({"update TIPO_ENVIOS set maxpeso=20 where codigo=11"});
+        q.Close();
+        valores.commit();
+        if (cambios) cambios->commit();
+        r.filasCompletadas = sinMax || sinMin ? c.filas : 0;
+    } catch (const DatabaseError&) {
+        // As every upkeep statement: the error is not the caller's. Whatever the engine kept stays
+        // reported; the next start takes up the rest.
+        q.Close();
+        if (d.transactionalSchemaChanges()) agregadas.clear();
+    }
+    r.columnasAgregadas = std::move(agregadas);
+    return r;
 }
+
+T_tipo_envio::T_tipo_envio(DBConn* db, CambioMonedas* cambio)
+    : cons(std::make_unique<TImpQuery>(db, true)), cambio_(cambio) {
+    if (db) completo_rango_pesos(*db);
+}
+
+T_tipo_envio::~T_tipo_envio() = default;
 
 bool T_tipo_envio::abro(const std::vector<std::string>& lineas) {
     cons->Abro(lineas);

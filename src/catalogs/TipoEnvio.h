@@ -16,6 +16,19 @@ namespace kalma {
 class DBConn;
 class TImpQuery;
 
+// What bringing the shipment types' weight range up to date did.
+struct RangoPesos {
+    std::vector<std::string> columnasAgregadas;  // "TIPO_ENVIOS.minpeso"
+    int filasCompletadas = 0;                    // rows that got their starting range
+};
+
+// Adds the weight-range columns (minpeso, maxpeso) to TIPO_ENVIOS when they are missing, and gives them
+// their starting values (minpeso 0, maxpeso 999999, and 20 on the type of code 11) when no row has any yet:
+// an upgrade cut short at any point is finished by the next run, and ranges that a broker set are never
+// touched. With `soloSiEmpezada`, a table that has neither column is left alone (the catalog's own start
+// adds them). Errors are not the caller's: what could not be done is tried again next time.
+RangoPesos completo_rango_pesos(DBConn& db, bool soloSiEmpezada = false);
+
 // What the value check needs from the shared currency catalog and exchange rates.
 class CambioMonedas {
   public:
@@ -92,7 +105,6 @@ class T_tipo_envio {
     };
     using Candidatos = std::vector<Candidato>;
 
-    void verifico_pesos();
     bool abro(const std::vector<std::string>& lineas);
     int tipo_envio_sql(double valor, int tipo, double Peso, const std::string& d);
     // The types of one direction valid on date `d`, in classification order; null when the columns

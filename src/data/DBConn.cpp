@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "data/DBSettings.h"
+#include "data/DatabaseError.h"
 #include "data/Dialect.h"
 #include "data/Odbc.h"
 #include "services/Utilidades.h"
@@ -74,6 +75,7 @@ bool DBConn::open(std::unique_ptr<odbc::Connection>& slot, const std::string& cs
     const Dialect& expected = Dialect::forEngine(TipoMotor);
     ConnectionString = cs + expected.connectionOptions();
     inTransaction_ = false;
+    locks_.clear();  // they went with the session
     connectError_.clear();
     try {
         slot->open(ConnectionString, &expected);
@@ -167,6 +169,7 @@ bool DBConn::IsConnected() const {
 
 void DBConn::DeConnect() {
     inTransaction_ = false;
+    locks_.clear();
     if (auto* c = current()) c->close();
 }
 
@@ -184,22 +187,75 @@ void DBConn::GetTableNames(std::vector<std::string>& l) {
         if (auto name = st.get(2)) l.push_back(std::move(*name));
 }
 
+void DBConn::TakeLock(const std::string& name) {
+    odbc::Connection* c = current();
+    if (!c || !c->isOpen()) throw DatabaseError("No hay conexion abierta con la base de datos");
+    const std::string sql = c->dialect().lockStatement(name);
+    if (sql.empty()) return;
+    bool held = false;
+    {
+        odbc::Statement st(*c);
+        st.execute(sql);
+        held = st.fetch() && st.get(0).value_or("") == "1";
+        st.closeCursor();
+    }
+    if (!held)
+        throw DatabaseError(
+            "Otra estación está guardando en el mismo manifiesto y no terminó en un minuto; vuelva a "
+            "intentarlo en unos momentos");
+    locks_.push_back(name);
+}
+
+void DBConn::releaseLocks() noexcept {
+    odbc::Connection* c = current();
+    for (const auto& name : locks_) {
+        if (!c || !c->isOpen()) break;
+        try {
+            odbc::Statement st(*c);
+            st.execute(c->dialect().unlockStatement(name));
+            st.closeCursor();
+        } catch (...) {
+            // A session that cannot run the release has lost its locks with it.
+        }
+    }
+    locks_.clear();
+}
+
 void DBConn::BeginTransaction() {
     if (tipo != BDAdo || !adb_ || !adb_->isOpen() || inTransaction_) return;
     adb_->beginTransaction();
     inTransaction_ = true;
 }
 
+// Locks are let go once the work they kept apart is committed or undone, never before.
 void DBConn::EndTransaction() {
-    if (tipo != BDAdo || !adb_ || !inTransaction_) return;
+    if (tipo != BDAdo || !adb_ || !inTransaction_) {
+        releaseLocks();
+        return;
+    }
     inTransaction_ = false;
-    adb_->commitTransaction();
+    try {
+        adb_->commitTransaction();
+    } catch (...) {
+        releaseLocks();
+        throw;
+    }
+    releaseLocks();
 }
 
 void DBConn::RollbackTransaction() {
-    if (tipo != BDAdo || !adb_ || !inTransaction_) return;
+    if (tipo != BDAdo || !adb_ || !inTransaction_) {
+        releaseLocks();
+        return;
+    }
     inTransaction_ = false;
-    adb_->rollbackTransaction();
+    try {
+        adb_->rollbackTransaction();
+    } catch (...) {
+        releaseLocks();
+        throw;
+    }
+    releaseLocks();
 }
 
 }  // namespace kalma

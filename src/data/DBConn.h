@@ -55,6 +55,12 @@ class DBConn {
     void RollbackTransaction();
     bool InTransaction() const { return inTransaction_; }
 
+    // A named lock between connections (workstations): waits while another connection holds `name`, then
+    // holds it until the transaction in course ends, or the next one when none is open (committed or
+    // rolled back). Engines whose transactions already keep writers apart take none. Throws
+    // DatabaseError when the lock could not be had.
+    void TakeLock(const std::string& name);
+
     const std::string& _usuario() const { return Usuario; }
 
     // The ODBC connection of each kind (null until that kind connected once) and of the kind in effect.
@@ -93,10 +99,12 @@ class DBConn {
 
   private:
     bool open(std::unique_ptr<odbc::Connection>& slot, const std::string& cs);
+    void releaseLocks() noexcept;
     std::unique_ptr<odbc::Connection> adb_, sdb_, fdb_;
     bool inTransaction_ = false;
     unsigned generation_ = 0;
     std::string connectError_;
+    std::vector<std::string> locks_;  // named locks held until the transaction ends
 };
 
 // Quotes a value for an ODBC connection string when it holds characters that would end or change it.

@@ -77,6 +77,14 @@ class Dialect {
     virtual std::string columnType(const std::string& type) const { return type; }
     virtual std::string tableOptions() const { return {}; }
 
+    // ---- locks between connections ----
+    // A query that takes the named lock `name` (a plain word of the program's) for the session, waiting
+    // while another session holds it; its first row's first column is 1 when the lock was had. Empty when
+    // the engine needs none: its transactions already keep writers apart.
+    virtual std::string lockStatement(const std::string&) const { return {}; }
+    // The statement that lets that lock go.
+    virtual std::string unlockStatement(const std::string&) const { return {}; }
+
     // ---- errors ----
     // True when the statement failed because a unique or primary key was already taken.
     virtual bool isKeyConflict(const DatabaseError& e) const;

@@ -37,6 +37,15 @@ class MariaDbDialect : public Dialect {
         return out + "'";
     }
 
+    // Named locks are server-wide: the database's name goes into the lock's, hashed to stay within the
+    // 64 characters a name may have. Waiting ends after a minute (the answer is then 0).
+    std::string lockStatement(const std::string& name) const override {
+        return "select get_lock(" + lockName(name) + ", 60)";
+    }
+    std::string unlockStatement(const std::string& name) const override {
+        return "select release_lock(" + lockName(name) + ")";
+    }
+
     std::string indexProbe(const std::string& table, const std::string& index) const override {
         return "select index_name from information_schema.statistics where table_schema=database()"
                " and upper(table_name)=upper(" +
@@ -85,6 +94,11 @@ class MariaDbDialect : public Dialect {
             }
         }
         return Dialect::failureOf(records);
+    }
+
+  private:
+    std::string lockName(const std::string& name) const {
+        return "concat('kalma:', md5(concat(database(), ':', " + quote(name) + ")))";
     }
 };
 

@@ -40,6 +40,15 @@ class PostgresDialect : public Dialect {
         return Dialect::failureOf(records);
     }
 
+    // Advisory locks belong to the database; the name's hash is the key (two names that collide only
+    // wait for each other).
+    std::string lockStatement(const std::string& name) const override {
+        return "select 1 from (select pg_advisory_lock(hashtext(" + quote(name) + "))) as cerrojo";
+    }
+    std::string unlockStatement(const std::string& name) const override {
+        return "select pg_advisory_unlock(hashtext(" + quote(name) + "))";
+    }
+
     std::string indexProbe(const std::string&, const std::string& index) const override {
         return "select indexname from pg_indexes where schemaname=current_schema() and "
                "upper(indexname)=upper(" +

@@ -39,6 +39,9 @@ std::string TImpQuery::bool_sql(bool valor) const {
 }
 
 std::string TImpQuery::FloatToStr(double valor) {
+    // "inf" or "nan" in a statement would be read as a column name, or worse: never written.
+    if (!std::isfinite(valor))
+        throw DatabaseError("Un número no finito no se puede escribir en una sentencia SQL");
     return fixed(valor, 6);
 }
 

@@ -16,6 +16,7 @@
 #include "app/core/ImportoGuias.h"
 #include "app/core/ManifiestosRecientes.h"
 #include "catalogs/Monedas.h"
+#include "catalogs/TipoEnvio.h"
 #include "data/TImpQuery.h"
 #include "services/Models.h"
 #include "support/GuiasDePrueba.h"
@@ -138,6 +139,38 @@ TEST_P(BaseCourier, ElCatalogoDeTiposDeEnvioAgregaElRangoDePeso) {
     EXPECT_EQ(clasifico("5000.000000", "1.000000"), "12");
     // The next start finds the columns there and leaves them.
     EXPECT_TRUE(test::provisiono(*t).sinCambios());
+}
+
+// The weight-range upgrade of the shipment types, cut short by an earlier version (which committed each
+// statement on its own) after the first alter, after both alters or after the first update, is finished by
+// kalma base crear or by the catalog's next start; a later provisioning then has nothing to do.
+TEST_P(BaseCourier, UnaMejoraDelRangoDePesoInterrumpidaSeCompleta) {
+    const char* const mejora[] = {"alter table TIPO_ENVIOS add minpeso float",
+                                  "alter table TIPO_ENVIOS add maxpeso float",
+                                  "update TIPO_ENVIOS set maxpeso=999999"};
+    const struct {
+        int hechas;
+        bool porBase;
+    } casos[] = {{1, true}, {2, true}, {3, true}, {2, false}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::to_string(caso.hechas) + (caso.porBase ? " base crear" : " arranque"));
+        test::TestDatabase b(GetParam());
+        test::provisiono(b);
+        for (int i = 0; i < caso.hechas; ++i) b.exec(mejora[i]);
+        const std::string filas = b.scalar("select count(*) from TIPO_ENVIOS");
+        if (caso.porBase) {
+            const InformeBase i = test::provisiono(b);
+            EXPECT_EQ(i.columnasAgregadas.size(), caso.hechas == 1 ? 1u : 0u);
+            EXPECT_EQ(std::to_string(i.filasCompletadas), filas);
+        } else {
+            T_tipo_envio te(&b.conn());
+        }
+        EXPECT_EQ(b.rows("select codigo, cast(minpeso as integer), cast(maxpeso as integer) from TIPO_ENVIOS "
+                         "where codigo in (8, 11) order by codigo"),
+                  (std::vector<std::string>{"8|0|999999", "11|0|20"}));
+        EXPECT_EQ(b.scalar("select count(*) from TIPO_ENVIOS where minpeso is null or maxpeso is null"), "0");
+        EXPECT_TRUE(test::provisiono(b).sinCambios());
+    }
 }
 
 // The import run and the manifest fields of the window, with their own statements, on the provisioned

@@ -204,12 +204,23 @@ TEST_F(KalmaImportar, UnaFallaDeLaBaseDiceQueGuiaYUnaSegundaCorridaCompleta) {
     EXPECT_EQ(filas("select numero from conocimientos order by id"),
               (std::vector<std::string>{"KQZ4820011000", "KQZ4820011007"}));
 
+    EXPECT_NE(s.err.find("Quedaron guardadas 2 guias en el manifiesto UX 1234"), std::string::npos) << s.err;
+
     ejecuto("drop trigger rechazo");
     s = importo();
     ASSERT_EQ(s.codigo, 0) << s.err;
     EXPECT_EQ(uno("select count(*) from conocimientos"), "48");
     EXPECT_EQ(uno("select count(distinct numero) from conocimientos"), "48");
     EXPECT_EQ(uno("select count(*) from conoc_pagos"), "43");
+
+    // A rerun that fails again tells how many bills the manifest truly holds, not how many this run wrote.
+    ejecuto(
+        "create trigger rechazo after update on conoc_pagos when new.formapago='PREPAGO' "
+        "begin select raise(abort, 'pago rechazado'); end");
+    s = importo();
+    EXPECT_EQ(s.codigo, 4);
+    EXPECT_NE(s.err.find("Quedaron guardadas 48 guias en el manifiesto UX 1234"), std::string::npos) << s.err;
+    EXPECT_EQ(uno("select count(*) from conocimientos"), "48");
 }
 
 // Ctrl-C in the middle of a long import, on each engine: the run ends after the guide it was storing,

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <memory>
 #include <set>
 #include <thread>
@@ -10,6 +12,7 @@
 
 #include "app/core/Guias.h"
 #include "app/core/ImportoGuias.h"
+#include "app/core/LargoTextos.h"
 #include "app/core/ManifiestosRecientes.h"
 #include "data/TImpQuery.h"
 #include "services/Models.h"
@@ -320,6 +323,76 @@ TEST_P(Importacion, UnCampoFaltanteNoGuardaNada) {
     EXPECT_EQ(importo(guias, blancos).guardadas, 4);
 }
 
+// Infinity or NaN never reaches a statement: the guide is refused whole and the ones before it stay.
+TEST_P(Importacion, UnNumeroNoFinitoNoSeEscribe) {
+    TGuias guias;
+    test::guias_de_prueba(guias);
+    guias.Get_item(1).PesoBruto = std::numeric_limits<double>::infinity();
+    guias.Get_item(2).Valor = std::numeric_limits<double>::quiet_NaN();
+    try {
+        importo(guias);
+        FAIL() << "la segunda guía debía fallar";
+    } catch (const FalloGuia& e) {
+        EXPECT_EQ(e.Conocimiento, "KQZ1002");
+        EXPECT_EQ(e.guardadas, 1);
+        EXPECT_STREQ(e.what(), "La guía tiene un peso que no es un número finito: no se guarda");
+    }
+    EXPECT_EQ(filas("select numero from conocimientos"), std::vector<std::string>{"KQZ1001"});
+    EXPECT_THROW(TImpQuery::FloatToStr(-std::numeric_limits<double>::infinity()), DatabaseError);
+    EXPECT_THROW(TImpQuery::FloatToStr(std::numeric_limits<double>::quiet_NaN()), DatabaseError);
+}
+
+// Texts wider than their columns are all named before anything is stored, whatever the engine would do
+// with them; texts that just fit (counted in characters, not bytes) are stored whole.
+TEST_P(Importacion, LosTextosMasAnchosQueSuColumnaSeNombranTodosYNoSeGuardaNada) {
+    TGuias guias;
+    test::guias_de_prueba(guias);
+    CamposManifiesto c = test::campos_de_prueba();
+    c.numero = std::string(101, '9');
+    guias.Get_item(0).NumeroCons = std::string(101, '1');
+    guias.Get_item(1).FechaNacimientoCons = std::string(51, '2');
+    guias.Get_item(2).ListaPagos.get_item(1).FormaPago = std::string(101, 'F');
+    guias.Get_item(3).Conocimiento = "KQZ" + std::string(98, '4');
+    try {
+        importo(guias, c);
+        FAIL() << "debía rechazar los textos largos";
+    } catch (const TextosLargos& e) {
+        std::vector<std::string> vistos;
+        for (const auto& t : e.textos)
+            vistos.push_back(t.Conocimiento.substr(0, 8) + "|" + std::to_string(t.indice) + "|" + t.columna +
+                             "|" + std::to_string(t.largo) + "|" + std::to_string(t.limite));
+        EXPECT_EQ(vistos,
+                  (std::vector<std::string>{
+                      "|-1|MANIFIESTOS.numero_manif|101|100", "KQZ1001|0|CONOCIMIENTOS.NumeroCons|101|100",
+                      "KQZ1002|1|CONOCIMIENTOS.fechaNacimientoCons|51|50",
+                      "KQZ1003|2|CONOC_PAGOS.formaPago|101|100", "KQZ44444|3|CONOCIMIENTOS.numero|101|100"}));
+        const std::string m = e.what();
+        EXPECT_EQ(m.rfind("Hay textos más largos de lo que admite la base y no se guardó nada.", 0), 0u) << m;
+        EXPECT_NE(m.find("\nGuía KQZ1002: la fecha de nacimiento del consignatario tiene 51 caracteres "
+                         "(CONOCIMIENTOS.fechaNacimientoCons admite 50)"),
+                  std::string::npos)
+            << m;
+        EXPECT_NE(m.find("\nManifiesto: el Nro de Manifiesto tiene 101 caracteres"), std::string::npos) << m;
+    }
+    EXPECT_EQ(cuenta("manifiestos"), 0);
+    EXPECT_EQ(cuenta("conocimientos"), 0);
+
+    // Unchecked guides are not looked at; texts at the limit in characters (two bytes each) fit.
+    c = test::campos_de_prueba();
+    const std::string enies100 = [] {
+        std::string s;
+        for (int i = 0; i < 100; ++i) s += "ñ";
+        return s;
+    }();
+    guias.Get_item(0).NumeroCons = enies100;
+    guias.Get_item(1).FechaNacimientoCons = enies100.substr(0, 100);  // 50 characters
+    const auto r = importo_guias(*cons, guias, {true, true, false, false}, c);
+    EXPECT_EQ(r.guardadas, 2);
+    EXPECT_EQ(t->scalar("select NumeroCons from conocimientos where numero='KQZ1001'"), enies100);
+    EXPECT_EQ(t->scalar("select fechaNacimientoCons from conocimientos where numero='KQZ1002'"),
+              enies100.substr(0, 100));
+}
+
 // How a statement is made to fail in the middle of a guide: its third guide carries the payment form
 // FALLA, which a trigger refuses at once, or only when the guide's transaction commits.
 enum class Falla { AlInstante, AlConfirmar };
@@ -414,6 +487,7 @@ TEST_P(ImportacionConFalla, LaGuiaQueFallaNoQuedaYUnaSegundaCorridaCompleta) {
         EXPECT_EQ(e.Conocimiento, "KQZ1003");
         EXPECT_EQ(e.indice, 2);
         EXPECT_EQ(e.guardadas, 2);
+        EXPECT_EQ(e.enManifiesto, 2);
         EXPECT_EQ(e.idManif, 1);
     }
     EXPECT_EQ(guias.Get_item(0).id, 1);
@@ -441,7 +515,14 @@ TEST_P(ImportacionConFalla, UnaReescrituraFallidaDejaElConocimientoComoEstaba) {
     g.ConsignatarioNombre = "Cambiado";
     g.ListaMercaderias.Clear();
     g.ListaPagos.get_item(1).FormaPago = "FALLA";
-    EXPECT_THROW(importo_guias(*cons, guias, todas(guias), test::campos_de_prueba()), FalloGuia);
+    try {
+        importo_guias(*cons, guias, todas(guias), test::campos_de_prueba());
+        FAIL() << "la tercera guía debía fallar";
+    } catch (const FalloGuia& e) {
+        // Two rewritten in this run, four in the manifest: the count is the database's.
+        EXPECT_EQ(e.guardadas, 2);
+        EXPECT_EQ(e.enManifiesto, 4);
+    }
     EXPECT_EQ(g.id, 3);  // found before, kept
     EXPECT_EQ(estado(), antes);
 }
@@ -490,6 +571,68 @@ TEST_P(ImportacionConcurrente, DosManifiestosALaVez) {
     EXPECT_EQ(t.scalar("select count(*) from conoc_mercaderias m where not exists "
                        "(select 1 from conocimientos c where c.id=m.idcono)"),
               "0");
+}
+
+// Two and four workstations importing the very same manifest at once, each on its own connection, end as
+// one import would: one manifest row, each bill once, with its lines once, and every run told the truth.
+TEST_P(ImportacionConcurrente, ElMismoManifiestoALaVezQuedaComoUnaSola) {
+    constexpr int kGuias = 40;
+    auto estado = [](TestDatabase& b) {
+        std::vector<std::string> out;
+        for (const char* sql :
+             {"select * from manifiestos order by id", "select * from conocimientos order by id",
+              "select * from conoc_mercaderias order by idcono,orden",
+              "select * from conoc_pagos order by idcono,orden"})
+            for (auto& f : b.rows(sql)) out.push_back(f);
+        return out;
+    };
+    std::vector<std::string> una;
+    {
+        TestDatabase b(GetParam());
+        test::provisiono(b);
+        TImpQuery q(&b.conn(), true);
+        TGuias guias;
+        test::guias_generadas(guias, kGuias);
+        importo_guias(q, guias, std::vector<bool>(kGuias, true), test::campos_de_prueba());
+        una = estado(b);
+    }
+    DBConn::PrepareProcess();
+    for (int corridas : {2, 4}) {
+        SCOPED_TRACE(corridas);
+        TestDatabase t(GetParam());
+        test::provisiono(t);
+        std::vector<ResultadoImportacion> resultados(static_cast<size_t>(corridas));
+        std::vector<std::string> errores(static_cast<size_t>(corridas));
+        std::atomic<int> listas{0};
+        auto corrida = [&](size_t n) {
+            try {
+                DBConn db;
+                if (!db.Connect(t.parameters())) throw std::runtime_error("sin conexión");
+                TImpQuery q(&db, true);
+                TGuias guias;
+                test::guias_generadas(guias, kGuias);
+                // Every run connected and ready before any starts, so they truly overlap.
+                ++listas;
+                while (listas.load() < corridas) std::this_thread::yield();
+                resultados[n] =
+                    importo_guias(q, guias, std::vector<bool>(kGuias, true), test::campos_de_prueba());
+            } catch (const std::exception& e) {
+                ++listas;
+                errores[n] = e.what();
+            }
+        };
+        std::vector<std::thread> hilos;
+        for (size_t n = 0; n < static_cast<size_t>(corridas); ++n) hilos.emplace_back(corrida, n);
+        for (auto& h : hilos) h.join();
+        EXPECT_EQ(errores, std::vector<std::string>(static_cast<size_t>(corridas)));
+        for (const auto& r : resultados) {
+            EXPECT_EQ(r.idManif, 1);
+            EXPECT_EQ(r.guardadas, kGuias);
+            ASSERT_EQ(r.guias.size(), static_cast<size_t>(kGuias));
+            for (int i = 0; i < kGuias; ++i) EXPECT_EQ(r.guias[static_cast<size_t>(i)].id, i + 1);
+        }
+        EXPECT_EQ(estado(t), una);
+    }
 }
 
 class ManifiestosDeLaVentana : public Importacion {};

@@ -307,5 +307,37 @@ TEST_F(KalmaLeer, AFileWithoutGuidesOrNoWorkbookAtAllIsRefused) {
     }
 }
 
+// A weight that overflows when prorated (1e308 over a shipment of 1e-320 pieces) or turns into NaN (0 over
+// the same) is a bad cell: the read names the guides and the columns, and nothing is listed or stored.
+TEST_F(KalmaLeer, ANumberThatOverflowsIsABadCell) {
+    const std::string csv = dir_->file("infinito.csv");
+    auto fila = [](const char* clave, const char* bultosEmbarque, const char* peso) {
+        std::vector<std::string> c(36);
+        c[1] = clave;
+        c[20] = bultosEmbarque;
+        c[24] = peso;
+        std::string f;
+        for (size_t i = 0; i < c.size(); ++i) f += (i ? "," : "") + c[i];
+        return f + "\n";
+    };
+    std::ofstream(csv) << std::string(35, ',') << "\n"
+                       << fila("7", "2", "5") << fila("8", "1e-320", "1e308") << fila("8", "1e-320", "1e308")
+                       << fila("9", "1e-320", "0");
+    for (const std::string& orden :
+         {"leer " + csv, "importar " + csv + " --manifiesto UX9 --master M --partida A --destino B"}) {
+        const Salida s = kalma(orden + " --alias LEERPRUEBA");
+        EXPECT_EQ(s.codigo, 3) << orden << s.err;
+        EXPECT_EQ(s.out, "") << orden;
+        EXPECT_EQ(
+            s.err,
+            "La planilla tiene números que no se pueden guardar; corríjala y vuelva a leerla:\n"
+            "KQZ8: el peso (columna Y, prorrateado con los bultos del embarque de la columna U) no da un "
+            "número finito\n"
+            "KQZ9: el peso (columna Y, prorrateado con los bultos del embarque de la columna U) no da un "
+            "número finito\n")
+            << orden;
+    }
+}
+
 }  // namespace
 }  // namespace kalma

@@ -12,6 +12,7 @@
 #include "app/core/Compartidos.h"
 #include "app/core/Guias.h"
 #include "app/core/ImportoGuias.h"
+#include "app/core/LargoTextos.h"
 #include "app/core/LeoPlanilla.h"
 #include "app/core/ManifiestosRecientes.h"
 #include "data/TImpQuery.h"
@@ -135,11 +136,19 @@ int importar(const QStringList& args) {
     ResultadoImportacion r;
     try {
         r = importo_guias(cons, guias, marcadas, campos, &avance);
+    } catch (const TextosLargos& e) {
+        std::cerr << e.what() << "\n";
+        return kPlanilla;
     } catch (const FalloGuia& e) {
         std::cerr << "No se guardo la guia " << e.Conocimiento << " (" << e.guardadas + 1
-                  << " de las marcadas): " << e.what() << "\n"
-                  << "Quedaron guardadas " << e.guardadas << " guias en el manifiesto " << campos.numero
-                  << " (id " << e.idManif << "); vuelva a importar para completar.\n";
+                  << " de las marcadas): " << e.what() << "\n";
+        if (e.enManifiesto >= 0)
+            std::cerr << "Quedaron guardadas " << e.enManifiesto << " guias en el manifiesto "
+                      << campos.numero << " (id " << e.idManif << "); vuelva a importar para completar.\n";
+        else
+            std::cerr << "No se pudo saber cuantas guias quedaron guardadas en el manifiesto "
+                      << campos.numero << " (id " << e.idManif
+                      << "); vuelva a importar: nada se guarda dos veces.\n";
         return kFalloBase;
     } catch (const DatabaseError& e) {
         std::cerr << "No se guardo el manifiesto " << campos.numero << ": " << e.what() << "\n";

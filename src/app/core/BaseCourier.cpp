@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/core/EsquemaSql.h"
+#include "catalogs/TipoEnvio.h"
 #include "data/DatabaseError.h"
 #include "data/Dialect.h"
 #include "data/TImpQuery.h"
@@ -68,6 +69,11 @@ class Aprovisionador {
             else
                 creo(t, indices, d);
         }
+        // The shipment types' weight range belongs to their catalog, whose start adds it; an upgrade of
+        // it that was cut short is finished here as well.
+        RangoPesos r = completo_rango_pesos(db_, true);
+        for (auto& c : r.columnasAgregadas) informe_.columnasAgregadas.push_back(std::move(c));
+        informe_.filasCompletadas += r.filasCompletadas;
         return std::move(informe_);
     }
 

@@ -1,5 +1,6 @@
 // The list's number form "#,##0.00" without the user's locale (the command line's form).
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "app/core/LeoPlanilla.h"
@@ -10,6 +11,7 @@ std::string formato_miles(double valor) {
     char digits[400];
     const auto r = std::to_chars(digits, digits + sizeof digits, valor, std::chars_format::fixed, 2);
     if (r.ec != std::errc()) return {};
+    if (!std::isfinite(valor)) return std::string(digits, r.ptr);  // "inf", "nan": no digits to group
     std::string_view s(digits, static_cast<std::size_t>(r.ptr - digits));
     const bool negative = !s.empty() && s.front() == '-';
     if (negative) s.remove_prefix(1);

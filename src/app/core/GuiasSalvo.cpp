@@ -1,6 +1,7 @@
 // Storing guides as bills of a manifest: the bill row, then its goods and payment lines. One guide is
 // stored whole or not at all, so a failure never leaves a bill without the lines it had.
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "app/core/EnTransaccion.h"
@@ -12,7 +13,11 @@ namespace kalma {
 namespace {
 
 // Weight, pieces and value: exactly three decimals with "." whatever the locale; large numbers in full.
-std::string tres_decimales(double v) {
+// Infinity or NaN would be written as a word the database reads as something else, or refuses.
+std::string tres_decimales(double v, const char* campo) {
+    if (!std::isfinite(v))
+        throw DatabaseError(std::string("La guía tiene un ") + campo +
+                            " que no es un número finito: no se guarda");
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
     return std::string(buf, r.ptr);
@@ -76,6 +81,8 @@ void TGuia::Salvo(int idManif, const std::string& Master, TImpQuery& Cons) {
     try {
         en_transaccion(base_de(Cons), [&] {
             if (id == 0) {
+                // Another workstation storing the same manifest must find this bill, not make a second.
+                base_de(Cons).TakeLock("conocimientos." + std::to_string(idManif));
                 Cons.Abro({"select id from conocimientos", "where manifiesto=" + std::to_string(idManif),
                            "and numero=" + Cons.StrQuoted(Conocimiento)});
                 id = Cons.Eof() ? 0 : Cons.FieldByName("id").AsInteger();
@@ -97,10 +104,10 @@ void TGuia::Salvo(int idManif, const std::string& Master, TImpQuery& Cons) {
                           "dirremitente=" + Cons.StrQuoted(RemitenteDireccion) + ",",
                           "telremitente=" + Cons.StrQuoted(RemitenteTelefono) + ",",
                           "opera=0,",
-                          "pesobruto=" + tres_decimales(PesoBruto) + ",",
+                          "pesobruto=" + tres_decimales(PesoBruto, "peso") + ",",
                           "tipobulto=" + Cons.StrQuoted(TipoBulto) + ",",
-                          "bultos=" + tres_decimales(Bultos) + ",",
-                          "valorfob=" + tres_decimales(Valor) + ",",
+                          "bultos=" + tres_decimales(Bultos, "número de bultos") + ",",
+                          "valorfob=" + tres_decimales(Valor, "valor") + ",",
                           "monedafob=" + std::to_string(moneda) + ",",
                           "tipoenvio=" + std::to_string(TipoEnvio) + ",",
                           "estado=9,",

@@ -4,6 +4,7 @@
 
 #include "app/core/EnTransaccion.h"
 #include "app/core/Guias.h"
+#include "app/core/LargoTextos.h"
 #include "data/TImpQuery.h"
 
 namespace kalma {
@@ -11,6 +12,21 @@ namespace {
 
 constexpr int kTransporte = 4;
 constexpr const char* kRecinto = "2081";
+
+// The bills a manifest holds, as the database says now; -1 when it cannot be asked. What the clerk is told
+// stays after a failure is counted, never assumed: a rerun or an earlier run may have stored more.
+int cuento_conocimientos(TImpQuery& Cons, int idManif) {
+    try {
+        Cons.Abro(
+            {"select count(*) as cuantos from conocimientos", "where manifiesto=" + std::to_string(idManif)});
+        const int n = Cons.FieldByName("cuantos").AsInteger();
+        Cons.Close();
+        return n;
+    } catch (const DatabaseError&) {
+        Cons.Close();
+        return -1;
+    }
+}
 
 }  // namespace
 
@@ -30,6 +46,8 @@ int salvo_manifiesto(TImpQuery& Cons, const CamposManifiesto& c) {
     const std::string recinto = Cons.StrQuoted(kRecinto);
     int id = 0;
     en_transaccion(*Cons.Database, [&] {
+        // Two workstations importing the same manifest at once must find one row, never make two.
+        Cons.Database->TakeLock("manifiestos");
         Cons.Abro({"select id from manifiestos", "where tipo_transporte=" + std::to_string(kTransporte),
                    "and tipo_manif=" + tipo, "and numero_manif=" + num, "and recinto=" + recinto,
                    "and fecha=" + d});
@@ -52,6 +70,10 @@ ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::ve
     if (marcadas.size() != static_cast<size_t>(guias.Count()))
         throw std::invalid_argument("importo_guias: una marca por guía");
     if (auto fallo = verifico_campos(campos)) throw CampoFaltante(*fallo);
+    // Texts wider than their columns: one engine refuses them half way, another keeps them whole. They are
+    // all named before anything is stored, so the clerk mends the workbook or unchecks those guides.
+    if (auto largos = textos_largos(guias, marcadas, campos); !largos.empty())
+        throw TextosLargos(std::move(largos));
 
     ResultadoImportacion r;
     for (bool m : marcadas) r.marcadas += m ? 1 : 0;
@@ -67,7 +89,9 @@ ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::ve
         try {
             g.Salvo(r.idManif, campos.master, Cons);
         } catch (const DatabaseError& e) {
-            throw FalloGuia(e, g.Conocimiento, i, r.idManif, r.guardadas);
+            FalloGuia fallo(e, g.Conocimiento, i, r.idManif, r.guardadas);
+            fallo.enManifiesto = cuento_conocimientos(Cons, r.idManif);
+            throw fallo;
         }
         ++r.guardadas;
         r.guias.push_back({g.Conocimiento, g.id});

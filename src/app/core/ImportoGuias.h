@@ -40,10 +40,14 @@ class FalloGuia : public DatabaseError {
     int indice;                // its index in the guide collection
     int idManif;
     int guardadas;  // guides stored before it in this run
+    // Bills of the manifest in the database once this guide's work was undone (earlier runs' included),
+    // as the database answers after the failure; -1 when it could not be asked (the connection was lost).
+    int enManifiesto = -1;
 };
 
 // The run. `marcadas[i]` tells whether guide i is checked (one entry per guide). The four field checks
-// come first: the first that fails throws CampoFaltante and nothing is stored. Then the manifest row,
+// come first: the first that fails throws CampoFaltante and nothing is stored; then the texts against
+// their columns' widths (TextosLargos, naming every one, and nothing is stored). Then the manifest row,
 // then each checked guide in order, each in its own transaction; each stored guide keeps its bill id, so
 // running again over the same guides rewrites the same bills and stores nothing twice. A database error
 // ends the run where it happens (FalloGuia for a guide, DatabaseError for the manifest row).

@@ -1,5 +1,7 @@
 #include "app/core/LectorGuias.h"
 
+#include <cmath>
+
 #include "app/core/Guias.h"
 #include "app/core/TextoCelda.h"
 #include "services/Errors.h"
@@ -188,6 +190,30 @@ void leo_fila(const Fila& fila, const std::string& conocimiento, const Busquedas
     g.TipoBulto.assign(kTipoBulto);
 }
 
+// A number that overflowed while the guide was put together (a huge weight over a tiny piece count of
+// the shipment, say) is no value: the workbook has to be mended, and every such guide is named at once.
+void verifico_numeros(const TGuias& guias) {
+    struct Numero {
+        double TGuia::*campo;
+        const char* que;
+    };
+    static const Numero kNumeros[] = {
+        {&TGuia::PesoBruto, "el peso (columna Y, prorrateado con los bultos del embarque de la columna U)"},
+        {&TGuia::Valor, "el valor (columna W)"},
+        {&TGuia::Bultos, "los bultos"},
+    };
+    std::string malas;
+    int cuantas = 0;
+    for (const TGuia& g : guias)
+        for (const Numero& n : kNumeros)
+            if (!std::isfinite(g.*n.campo) && ++cuantas <= 20)
+                malas += "\n" + g.Conocimiento + ": " + n.que + " no da un número finito";
+    if (cuantas == 0) return;
+    if (cuantas > 20) malas += "\n(y " + std::to_string(cuantas - 20) + " más)";
+    throw WorkbookError("La planilla tiene números que no se pueden guardar; corríjala y vuelva a leerla:" +
+                        malas);
+}
+
 }  // namespace
 
 std::string mensaje_celdas_ilegibles(const std::vector<CeldaIlegible>& celdas) {
@@ -240,6 +266,7 @@ ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busqued
     if (!numeros.ilegibles().empty()) throw WorkbookError(mensaje_celdas_ilegibles(numeros.ilegibles()));
 
     r.sinProrratear = guias.prorrateo_pesos();
+    verifico_numeros(guias);
     for (TGuia& g : guias)
         if (g.TipoEnvio == 0) g.TipoEnvio = busquedas.clasifico(g.Valor, g.PesoBruto);
     if (avance) avance->fin(r.filas, total);

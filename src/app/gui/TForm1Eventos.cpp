@@ -108,7 +108,10 @@ void TForm1::protegido(const std::function<void()>& cuerpo) {
     try {
         cuerpo();
     } catch (const FalloGuia& e) {
-        muestro_error(std::string(e.what()) + "\nConocimiento: " + e.Conocimiento);
+        std::string m = std::string(e.what()) + "\nConocimiento: " + e.Conocimiento;
+        if (e.enManifiesto >= 0)
+            m += "\nQuedaron guardadas " + std::to_string(e.enManifiesto) + " guías en el manifiesto.";
+        muestro_error(m);
     } catch (const std::exception& e) {
         muestro_error(e.what());
     }
