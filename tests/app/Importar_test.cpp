@@ -306,9 +306,11 @@ TEST_P(KalmaImportarDetenido, CtrlCTrasLasPrimerasGuiasDejaTodoEnteroYOtraCorrid
     const int n = guardadas();
     EXPECT_GT(n, 0);
     EXPECT_LT(n, kGuias);
-    EXPECT_EQ(out, "Guardadas " + std::to_string(n) + " guias en el manifiesto UX 9 (id 1).\n");
-    EXPECT_EQ(err, "Importacion detenida: quedaron guardadas " + std::to_string(n) + " de las " +
-                       std::to_string(kGuias) + " guias marcadas; vuelva a importar para completar.\n");
+    EXPECT_EQ(out, std::to_string(n) + (n == 1 ? " guía guardada" : " guías guardadas") +
+                       " en el manifiesto UX 9 (id 1).\n");
+    EXPECT_EQ(err, std::string("Importación detenida: ") +
+                       (n == 1 ? "quedó guardada " : "quedaron guardadas ") + std::to_string(n) + " de las " +
+                       std::to_string(kGuias) + " guías marcadas; vuelva a importar para completar.\n");
     consistente();
 
     QProcess otra;
