@@ -57,6 +57,8 @@ Password=$password
 INI
   done
   # A data source of the SQLite driver: tests open their own files through it (its path replaces the file).
+  # Connecting makes no database file, so its own is made here, empty.
+  : >"$KALMA_TEST_DIR/kalma.db"
   cat >>"$odbc/user.odbc.ini" <<INI
 [KALMA_SQLITE]
 Driver=SQLite3

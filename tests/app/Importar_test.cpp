@@ -112,7 +112,7 @@ TEST_F(KalmaImportar, GuardaLaMuestraYUnaSegundaVezLaReescribe) {
 
     s = importo();
     ASSERT_EQ(s.codigo, 0) << s.err;
-    EXPECT_EQ(s.out, "Guardadas 48 guias en el manifiesto UX 1234 (id 1).\n");
+    EXPECT_EQ(s.out, "48 guías guardadas en el manifiesto UX 1234 (id 1).\n");
     EXPECT_EQ(
         filas("select id || numero || nombrecons || pesobruto || valorfob from conocimientos order by id"),
         antes);
@@ -126,7 +126,9 @@ TEST_F(KalmaImportar, GuardaLaMuestraYUnaSegundaVezLaReescribe) {
 }
 
 TEST_F(KalmaImportar, SoloLasGuiasPedidasYLosDatosDelUltimoManifiesto) {
-    ASSERT_EQ(importo({"--guias", "KQZ4820011000"}).codigo, 0);
+    const Salida una = importo({"--guias", "KQZ4820011000"});
+    ASSERT_EQ(una.codigo, 0) << una.err;
+    EXPECT_EQ(una.out, "1 guía guardada en el manifiesto UX 1234 (id 1).\n");
     // Carrier and airports left out: taken from the stored manifest with that number.
     Salida s = kalma({"importar", kMuestra, "--alias", "IMPORTAR", "--manifiesto", "UX 1234", "--master",
                       "M2", "--fecha", "2024-03-16", "--tipo", "EGRESO", "--guias",
@@ -142,7 +144,7 @@ TEST_F(KalmaImportar, SoloLasGuiasPedidasYLosDatosDelUltimoManifiesto) {
 
     s = importo({"--guias", "KQZ4820011000,KQZ999"});
     EXPECT_EQ(s.codigo, 2);
-    EXPECT_EQ(s.err, "Guias que no estan en la planilla: KQZ999\n");
+    EXPECT_EQ(s.err, "Guías que no están en la planilla: KQZ999\n");
     EXPECT_EQ(uno("select count(*) from conocimientos"), "3");
 }
 
@@ -159,12 +161,20 @@ TEST_F(KalmaImportar, CodigosDeSalida) {
         EXPECT_EQ(s.codigo, 2) << c.mensaje;
         EXPECT_EQ(s.err, c.mensaje);
     }
+    // Blanks are no number: nothing is stored under a manifest numbered "   ".
+    for (const QString& blancos : {QString("   "), QString(" \t ")}) {
+        const Salida s = importo({"--manifiesto", blancos}, "--manifiesto");
+        EXPECT_EQ(s.codigo, 2);
+        EXPECT_EQ(s.err, "Debe indicar Nro de Manifiesto\n");
+    }
     EXPECT_EQ(uno("select count(*) from manifiestos"), "0");
 
     Salida s = kalma({"importar", kMuestra, "--alias", "NOEXISTE", "--manifiesto", "1", "--master", "M",
                       "--partida", "P", "--destino", "D"});
     EXPECT_EQ(s.codigo, 1);
-    EXPECT_EQ(s.err, "No se conecto a base de datos Courier\n");
+    EXPECT_EQ(s.err,
+              "No se conecto a base de datos Courier\nEl origen de datos NOEXISTE no está registrado. Para "
+              "crear la base Courier: kalma base crear --alias NOEXISTE.\n");
 
     const std::string roto = dir.file("roto.xlsx");
     FILE* f = std::fopen(roto.c_str(), "w");

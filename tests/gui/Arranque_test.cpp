@@ -25,7 +25,10 @@ TEST(ArranqueVentana, SinBaseMuestraElMensajeYTerminaConUno) {
     Mensajes mensajes;
     Programa programa;
     EXPECT_EQ(programa.FormCreate({"/ALIAS=KALMA_NO_EXISTE"}), 1);
-    EXPECT_EQ(mensajes.textos, std::vector<std::string>{kNoSeConecto});
+    EXPECT_EQ(mensajes.textos, std::vector<std::string>{std::string(kNoSeConecto) +
+                                                        "\nEl origen de datos KALMA_NO_EXISTE no está "
+                                                        "registrado. Para crear la base Courier: kalma base "
+                                                        "crear --alias KALMA_NO_EXISTE."});
     EXPECT_EQ(programa.form(), nullptr);
 }
 
