@@ -59,6 +59,8 @@ INI
   # The database of the data sources that name their driver by its library (kalma_library_sources).
   "${psql[@]}" -d postgres -c "CREATE DATABASE kalmalib OWNER sysdba" >/dev/null
   # A data source of the SQLite driver: tests open their own files through it (its path replaces the file).
+  # Connecting makes no database file, so its own is made here, empty.
+  : >"$KALMA_TEST_DIR/kalma.db"
   cat >>"$odbc/user.odbc.ini" <<INI
 [KALMA_SQLITE]
 Driver=SQLite3

@@ -73,7 +73,7 @@ std::string DBConn::DetectEngine(const std::string& alias) {
 bool DBConn::open(std::unique_ptr<odbc::Connection>& slot, const std::string& cs) {
     if (!slot) slot = std::make_unique<odbc::Connection>();
     const Dialect& expected = Dialect::forEngine(TipoMotor);
-    ConnectionString = cs + expected.connectionOptions();
+    ConnectionString = cs;
     inTransaction_ = false;
     locks_.clear();  // they went with the session
     connectError_.clear();
@@ -118,25 +118,33 @@ bool DBConn::Connect(const TDBParameters& Parameters, const std::string& dbName)
         if (!p.Password.empty()) s += "PWD=" + OdbcConnValue(p.Password) + ";";
         return s;
     };
-    auto sqliteFile = [&] { return "DRIVER=SQLite3;Database=" + OdbcConnValue(p.Path) + ";Timeout=10000;"; };
+    auto dataSource = [&] {
+        return "DSN=" + OdbcConnValue(p.Alias) + ";" + credentials() +
+               Dialect::forEngine(TipoMotor).connectionOptions();
+    };
+    auto sqliteFile = [&] {
+        return "DRIVER=SQLite3;Database=" + OdbcConnValue(p.Path) + ";Timeout=10000;" +
+               Dialect::forEngine("SQLITE").connectionOptions();
+    };
+    // No data source has an empty name: the driver manager would take the first driver it knows and
+    // that driver whatever it makes of the connection string (an SQLite file named after it).
+    if (p.Alias.empty() && (p.Path.empty() || p.Tipo == BDSqlConn) && p.Tipo != BdWebData) return false;
 
     switch (p.Tipo) {
         case BDSqlConn: {
             // Isolation read committed; the path is not used by this kind.
-            if (!open(sdb_, "DSN=" + OdbcConnValue(p.Alias) + ";" + credentials())) return false;
+            if (!open(sdb_, dataSource())) return false;
             sdb_->setIsolation(odbc::Isolation::ReadCommitted);
             return true;
         }
         case BDAdo: {
-            std::string cs = "DSN=" + OdbcConnValue(p.Alias) + ";" + credentials();
-            if (!p.Path.empty()) cs = sqliteFile();
+            const std::string cs = p.Path.empty() ? dataSource() : sqliteFile();
             if (!open(adb_, cs)) return false;
             adb_->setIsolation(odbc::Isolation::ReadUncommitted);
             return true;
         }
         case BDFireDac: {
-            std::string cs =
-                p.Path.empty() ? "DSN=" + OdbcConnValue(p.Alias) + ";" + credentials() : sqliteFile();
+            const std::string cs = p.Path.empty() ? dataSource() : sqliteFile();
             return open(fdb_, cs);
         }
         case BdWebData:

@@ -17,6 +17,10 @@ class SqliteDialect : public Dialect {
     // character of the statement, into wrong bytes. Its narrow functions pass UTF-8 through untouched.
     bool narrowTexts() const override { return true; }
 
+    // Connecting never makes a database: a data source naming a missing file is refused instead of
+    // leaving an empty database behind. The file is made by whoever provisions it.
+    std::string connectionOptions() const override { return "NoCreat=1;"; }
+
     // The write lock is taken when the transaction opens, so two programs sharing the file wait for
     // each other (up to the driver's Timeout) instead of failing half way.
     std::string beginStatement() const override { return "BEGIN IMMEDIATE"; }

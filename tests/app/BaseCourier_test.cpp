@@ -3,6 +3,8 @@
 // on it, and `kalma base crear` run as a program.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QProcess>
 #include <filesystem>
 #include <fstream>
@@ -354,6 +356,62 @@ TEST_F(ProgramaBaseCrear, NoReemplazaUnOrigenDeDatosDeOtroMotor) {
     EXPECT_EQ(sinBase.codigo, 1) << sinBase.texto;
 }
 
+// A name that the data-source list cannot hold is refused before anything is made: no database file, no
+// entry in the user's data-source list.
+TEST_F(ProgramaBaseCrear, UnNombreDeOrigenInvalidoNoCreaNada) {
+    const QString archivo = QString::fromStdString(dir.file("c.db"));
+    const struct {
+        QStringList args;
+        const char* mensaje;
+    } casos[] = {
+        {{"--alias", "A\n[B]"}, "tiene un carácter de control"},
+        {{"--alias", "A]B"}, "no puede tener ninguno de los caracteres []{}(),;?*=!@\\"},
+        {{"--alias", "A=B", "--archivo", archivo}, "no puede tener ninguno"},
+        {{"--alias", " A"}, "no puede empezar ni terminar con blancos"},
+        {{"--alias", QString(33, 'A')}, "tiene más de 32 caracteres"},
+        {{"--alias", "", "--archivo", archivo}, "Falta el nombre del origen de datos."},
+        {{"/ALIAS="}, "Falta el nombre del origen de datos."},
+    };
+    for (const auto& c : casos) {
+        const auto r = corro(QStringList{"base", "crear"} + c.args, entorno());
+        EXPECT_EQ(r.codigo, 2) << r.texto;
+        EXPECT_NE(r.texto.find(c.mensaje), std::string::npos) << r.texto;
+    }
+    EXPECT_FALSE(std::filesystem::exists(ini()));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("c.db")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("datos")));
+    // At the limit the name is taken.
+    const auto r = corro({"base", "crear", "--alias", QString(32, 'A'), "--archivo", archivo}, entorno());
+    EXPECT_EQ(r.codigo, 0) << r.texto;
+}
+
+// The consignees' data is personal: the database file, its journal files and the folder made for them are
+// the owner's only, whatever the umask.
+TEST_F(ProgramaBaseCrear, LaBaseYSuCarpetaSonSoloDelDueno) {
+    const mode_t previa = ::umask(022);
+    const auto r = corro({"base", "crear"}, entorno());
+    ::umask(previa);
+    ASSERT_EQ(r.codigo, 0) << r.texto;
+    auto modo = [](const std::string& ruta) {
+        struct stat st {};
+        return ::stat(ruta.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    const std::string base = dir.file("datos/importacionKalma/courier.db");
+    EXPECT_EQ(modo(dir.file("datos/importacionKalma")), 0700);
+    EXPECT_EQ(modo(dir.file("datos")), 0700);
+    EXPECT_EQ(modo(base), 0600);
+    // The journal files of WAL mode exist while a connection writes.
+    DBConn db;
+    TDBParameters p;
+    p.Path = base;
+    ASSERT_TRUE(db.Connect(p));
+    TImpQuery q(&db);
+    q.SQL().Add("update OPER set nombre=nombre");
+    q.ExecSQL();
+    EXPECT_EQ(modo(base + "-wal"), 0600);
+    EXPECT_EQ(modo(base + "-shm"), 0600);
+}
+
 // kalma base crear and kalma importar on the data source of a database server, as a broker runs them.
 class ProgramaEnServidor : public ::testing::TestWithParam<Engine> {};
 
@@ -386,7 +444,7 @@ TEST_P(ProgramaEnServidor, ProvisionaLaBaseDelOrigenDeDatosEImportaLaMuestra) {
         "--transportista", "210000000019"};
     std::tie(codigo, salida) = corro(importar);
     ASSERT_EQ(codigo, 0) << salida;
-    EXPECT_EQ(salida, "Guardadas 48 guias en el manifiesto UX 1234 (id 1).\n");
+    EXPECT_EQ(salida, "48 guías guardadas en el manifiesto UX 1234 (id 1).\n");
     EXPECT_EQ(t.scalar("select count(*) from conocimientos where manifiesto=1"), "48");
     EXPECT_EQ(t.scalar("select nombrecons from conocimientos where numero='KQZ4820011049'"), "María O'Neil");
     EXPECT_EQ(t.scalar("select count(*) from conoc_mercaderias"), "92");

@@ -112,7 +112,7 @@ TEST_F(KalmaImportar, GuardaLaMuestraYUnaSegundaVezLaReescribe) {
 
     s = importo();
     ASSERT_EQ(s.codigo, 0) << s.err;
-    EXPECT_EQ(s.out, "Guardadas 48 guias en el manifiesto UX 1234 (id 1).\n");
+    EXPECT_EQ(s.out, "48 guías guardadas en el manifiesto UX 1234 (id 1).\n");
     EXPECT_EQ(
         filas("select id || numero || nombrecons || pesobruto || valorfob from conocimientos order by id"),
         antes);
@@ -126,7 +126,9 @@ TEST_F(KalmaImportar, GuardaLaMuestraYUnaSegundaVezLaReescribe) {
 }
 
 TEST_F(KalmaImportar, SoloLasGuiasPedidasYLosDatosDelUltimoManifiesto) {
-    ASSERT_EQ(importo({"--guias", "KQZ4820011000"}).codigo, 0);
+    const Salida una = importo({"--guias", "KQZ4820011000"});
+    ASSERT_EQ(una.codigo, 0) << una.err;
+    EXPECT_EQ(una.out, "1 guía guardada en el manifiesto UX 1234 (id 1).\n");
     // Carrier and airports left out: taken from the stored manifest with that number.
     Salida s = kalma({"importar", kMuestra, "--alias", "IMPORTAR", "--manifiesto", "UX 1234", "--master",
                       "M2", "--fecha", "2024-03-16", "--tipo", "EGRESO", "--guias",
@@ -142,7 +144,7 @@ TEST_F(KalmaImportar, SoloLasGuiasPedidasYLosDatosDelUltimoManifiesto) {
 
     s = importo({"--guias", "KQZ4820011000,KQZ999"});
     EXPECT_EQ(s.codigo, 2);
-    EXPECT_EQ(s.err, "Guias que no estan en la planilla: KQZ999\n");
+    EXPECT_EQ(s.err, "Guías que no están en la planilla: KQZ999\n");
     EXPECT_EQ(uno("select count(*) from conocimientos"), "3");
 }
 
@@ -159,14 +161,20 @@ TEST_F(KalmaImportar, CodigosDeSalida) {
         EXPECT_EQ(s.codigo, 2) << c.mensaje;
         EXPECT_EQ(s.err, c.mensaje);
     }
+    // Blanks are no number: nothing is stored under a manifest numbered "   ".
+    for (const QString& blancos : {QString("   "), QString(" \t ")}) {
+        const Salida s = importo({"--manifiesto", blancos}, "--manifiesto");
+        EXPECT_EQ(s.codigo, 2);
+        EXPECT_EQ(s.err, "Debe indicar Nro de Manifiesto\n");
+    }
     EXPECT_EQ(uno("select count(*) from manifiestos"), "0");
 
     Salida s = kalma({"importar", kMuestra, "--alias", "NOEXISTE", "--manifiesto", "1", "--master", "M",
                       "--partida", "P", "--destino", "D"});
     EXPECT_EQ(s.codigo, 1);
-    // The reason follows: here, no such data source.
-    EXPECT_EQ(s.err.rfind("No se conecto a base de datos Courier\nNo existe el origen de datos.\n", 0), 0u)
-        << s.err;
+    EXPECT_EQ(s.err,
+              "No se conecto a base de datos Courier\nEl origen de datos NOEXISTE no está registrado. Para "
+              "crear la base Courier: kalma base crear --alias NOEXISTE.\n");
 
     const std::string roto = dir.file("roto.xlsx");
     FILE* f = std::fopen(roto.c_str(), "w");
@@ -204,7 +212,7 @@ TEST_F(KalmaImportar, UnaFallaDeLaBaseDiceQueGuiaYUnaSegundaCorridaCompleta) {
     EXPECT_EQ(filas("select numero from conocimientos order by id"),
               (std::vector<std::string>{"KQZ4820011000", "KQZ4820011007"}));
 
-    EXPECT_NE(s.err.find("Quedaron guardadas 2 guias en el manifiesto UX 1234"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("Quedaron 2 guías guardadas en el manifiesto UX 1234"), std::string::npos) << s.err;
 
     ejecuto("drop trigger rechazo");
     s = importo();
@@ -219,7 +227,7 @@ TEST_F(KalmaImportar, UnaFallaDeLaBaseDiceQueGuiaYUnaSegundaCorridaCompleta) {
         "begin select raise(abort, 'pago rechazado'); end");
     s = importo();
     EXPECT_EQ(s.codigo, 4);
-    EXPECT_NE(s.err.find("Quedaron guardadas 48 guias en el manifiesto UX 1234"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("Quedaron 48 guías guardadas en el manifiesto UX 1234"), std::string::npos) << s.err;
     EXPECT_EQ(uno("select count(*) from conocimientos"), "48");
 }
 
@@ -319,9 +327,11 @@ TEST_P(KalmaImportarDetenido, CtrlCTrasLasPrimerasGuiasDejaTodoEnteroYOtraCorrid
     const int n = guardadas();
     EXPECT_GT(n, 0);
     EXPECT_LT(n, kGuias);
-    EXPECT_EQ(out, "Guardadas " + std::to_string(n) + " guias en el manifiesto UX 9 (id 1).\n");
-    EXPECT_EQ(err, "Importacion detenida: quedaron guardadas " + std::to_string(n) + " de las " +
-                       std::to_string(kGuias) + " guias marcadas; vuelva a importar para completar.\n");
+    EXPECT_EQ(out, std::to_string(n) + (n == 1 ? " guía guardada" : " guías guardadas") +
+                       " en el manifiesto UX 9 (id 1).\n");
+    EXPECT_EQ(err, std::string("Importación detenida: ") +
+                       (n == 1 ? "quedó guardada " : "quedaron guardadas ") + std::to_string(n) + " de las " +
+                       std::to_string(kGuias) + " guías marcadas; vuelva a importar para completar.\n");
     consistente();
 
     QProcess otra;

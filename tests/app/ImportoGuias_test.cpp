@@ -296,18 +296,20 @@ TEST_P(Importacion, UnCampoFaltanteNoGuardaNada) {
     };
     TGuias guias;
     test::guias_de_prueba(guias);
-    for (const Caso& caso : casos) {
-        CamposManifiesto c = test::campos_de_prueba();
-        c.*caso.campo = "";
-        c.transportista.clear();  // not checked
-        try {
-            importo(guias, c);
-            ADD_FAILURE() << caso.mensaje;
-        } catch (const CampoFaltante& e) {
-            EXPECT_EQ(e.what(), std::string(caso.mensaje));
-            EXPECT_EQ(e.campo, caso.foco);
+    // A field of blanks is as empty as an empty one.
+    for (const Caso& caso : casos)
+        for (const char* vacio : {"", "   ", " \t "}) {
+            CamposManifiesto c = test::campos_de_prueba();
+            c.*caso.campo = vacio;
+            c.transportista.clear();  // not checked
+            try {
+                importo(guias, c);
+                ADD_FAILURE() << caso.mensaje << " [" << vacio << "]";
+            } catch (const CampoFaltante& e) {
+                EXPECT_EQ(e.what(), std::string(caso.mensaje));
+                EXPECT_EQ(e.campo, caso.foco);
+            }
         }
-    }
     // Each check comes before the later ones.
     CamposManifiesto vacio;
     EXPECT_EQ(verifico_campos(vacio)->mensaje, "Debe indicar Nro de Manifiesto");
@@ -316,11 +318,13 @@ TEST_P(Importacion, UnCampoFaltanteNoGuardaNada) {
     EXPECT_EQ(cuenta("manifiestos"), 0);
     EXPECT_EQ(cuenta("conocimientos"), 0);
 
-    // Blanks count as filled.
+    // Blanks around a value leave it filled, and it is stored as typed.
     CamposManifiesto blancos = test::campos_de_prueba();
-    blancos.numero = blancos.master = blancos.partida = blancos.destino = " ";
+    blancos.numero = " UX 7 ";
+    blancos.master = blancos.partida = blancos.destino = " x";
     EXPECT_FALSE(verifico_campos(blancos));
     EXPECT_EQ(importo(guias, blancos).guardadas, 4);
+    EXPECT_EQ(filas("select numero_manif from manifiestos"), std::vector<std::string>{" UX 7 "});
 }
 
 // Infinity or NaN never reaches a statement: the guide is refused whole and the ones before it stay.

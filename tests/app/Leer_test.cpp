@@ -216,18 +216,19 @@ TEST_F(KalmaLeer, FailuresGiveTheirExitCodeAndASpanishReason) {
 
     s = kalma("leer " + kManifiesto + "xlsx --alias NOEXISTE");
     EXPECT_EQ(s.codigo, 1);
-    EXPECT_EQ(s.err.rfind("No se conecto a base de datos Courier\nNo existe el origen de datos.\n", 0), 0u)
-        << s.err;
+    EXPECT_EQ(s.err,
+              "No se conecto a base de datos Courier\nEl origen de datos NOEXISTE no está registrado. Para "
+              "crear la base Courier: kalma base crear --alias NOEXISTE.\n");
 
     const struct {
         const char* args;
         const char* mensaje;
     } usos[] = {
         {"leer", "Indique una planilla"},
-        {"leer a.xlsx b.xlsx", "Indique una planilla"},
+        {"leer a.xlsx b.xlsx", "Sobra el argumento: b.xlsx"},
         {"leer a.xlsx --tipo importacion", "Tipo de manifiesto desconocido"},
-        {"leer a.xlsx --fecha 15/03/2024", "Fecha invalida"},
-        {"leer a.xlsx --fecha 2024-02-30", "Fecha invalida"},
+        {"leer a.xlsx --fecha 15/03/2024", "Fecha inválida"},
+        {"leer a.xlsx --fecha 2024-02-30", "Fecha inválida"},
         {"leer a.xlsx --no-existe", "no-existe"},
     };
     for (const auto& u : usos) {

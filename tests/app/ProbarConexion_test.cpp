@@ -1,10 +1,17 @@
+// kalma probar-conexion connects as the window's start-up does: to a courier database, or not at all, and
+// connecting makes no file.
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
+#include "support/Provision.h"
 #include "support/TestDatabase.h"
 
+namespace kalma::test {
 namespace {
 
 struct Salida {
@@ -13,33 +20,91 @@ struct Salida {
     std::string err;
 };
 
-Salida corro(const QStringList& args) {
+Salida corro(const QStringList& args,
+             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+             const std::string& carpeta = {}) {
     QProcess p;
+    p.setProcessEnvironment(env);
+    if (!carpeta.empty()) p.setWorkingDirectory(QString::fromStdString(carpeta));
     p.start(QStringLiteral(KALMA_BUILD_DIR "/kalma"), args);
     p.waitForFinished(60000);
     return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
 }
 
-}  // namespace
+const std::string kNo = "No se conecto a base de datos Courier\n";
 
-TEST(ProbarConexion, PrintsTheEngineOrTheSpanishMessage) {
-    if (!std::getenv("KALMA_TEST_DIR")) GTEST_SKIP() << "needs the ODBC configuration of ./test";
-    // A user data source of the SQLite3 driver (its file is made on connect).
-    auto r = corro({"probar-conexion", "--alias", "KALMA_SQLITE"});
-    EXPECT_EQ(r.codigo, 0) << r.err;
-    EXPECT_EQ(r.out, "SQLITE\n");
-    if (kalma::test::available(kalma::test::Engine::PostgreSQL)) {
-        r = corro({"probar-conexion", "/ALIAS=kalma_pg1"});
-        EXPECT_EQ(r.codigo, 0) << r.err;
-        EXPECT_EQ(r.out, "POSTGRESQL\n");
+TEST(ProbarConexion, UnaBaseQueFaltaOEstaVaciaSeRechazaSinCrearNada) {
+    TempDir dir;
+    const std::string db = dir.file("datos/courier.db");
+    {
+        std::ofstream ini(dir.file("odbc.ini"));
+        ini << "[DBCOURIER]\nDriver=SQLite3\nDatabase=" << db
+            << "\n\n[VACIA]\nDriver=SQLite3\nDatabase=" << dir.file("vacia.db") << "\n";
     }
-    if (kalma::test::available(kalma::test::Engine::MariaDB)) {
-        r = corro({"probar-conexion", "--alias", "KALMA_MY2"});
-        EXPECT_EQ(r.codigo, 0) << r.err;
-        EXPECT_EQ(r.out, "MYSQL\n");
+    if (FILE* f = std::fopen(dir.file("vacia.db").c_str(), "w")) std::fclose(f);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("ODBCINI", QString::fromStdString(dir.file("odbc.ini")));
+    const std::string trabajo = dir.file("trabajo");
+    std::filesystem::create_directory(trabajo);
+
+    const struct {
+        QStringList args;
+        std::string motivo;
+    } casos[] = {
+        {{}, "No existe la base DBCOURIER (" + db + "). Para crearla: kalma base crear.\n"},
+        {{"--alias", "vacia"},
+         "La base vacia está vacía: no tiene las tablas de la base Courier. Para crearlas: kalma base crear "
+         "--alias vacia.\n"},
+        {{"/ALIAS="}, "No se indicó el origen de datos (/ALIAS= sin nombre).\n"},
+        {{"--alias", ""}, "No se indicó el origen de datos (/ALIAS= sin nombre).\n"},
+        {{"--alias", "NO_EXISTE"},
+         "El origen de datos NO_EXISTE no está registrado. Para crear la base Courier: kalma base crear "
+         "--alias NO_EXISTE.\n"},
+    };
+    for (const auto& c : casos) {
+        const Salida s = corro(QStringList{"probar-conexion"} + c.args, env, trabajo);
+        EXPECT_EQ(s.codigo, 1) << c.args.join(' ').toStdString();
+        EXPECT_EQ(s.err, kNo + c.motivo);
+        EXPECT_EQ(s.out, "");
     }
-    r = corro({"probar-conexion", "--alias", "NO_EXISTE"});
-    EXPECT_EQ(r.codigo, 1);
-    EXPECT_EQ(r.err.rfind("No se conecto a base de datos Courier\nNo existe el origen de datos.\n", 0), 0u)
-        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("datos")));
+    EXPECT_TRUE(std::filesystem::is_empty(trabajo));
+    EXPECT_EQ(std::filesystem::file_size(dir.file("vacia.db")), 0u);
+
+    // `kalma base crear` makes the file where the data source says, and leaves the data source as it was.
+    std::ifstream antes(dir.file("odbc.ini"));
+    const std::string ini((std::istreambuf_iterator<char>(antes)), std::istreambuf_iterator<char>());
+    const Salida hecha = corro({"base", "crear"}, env, trabajo);
+    ASSERT_EQ(hecha.codigo, 0) << hecha.out << hecha.err;
+    const Salida s = corro({"probar-conexion"}, env, trabajo);
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out, "SQLITE\n");
+    EXPECT_TRUE(std::filesystem::is_empty(trabajo));
+    std::ifstream despues(dir.file("odbc.ini"));
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(despues)), std::istreambuf_iterator<char>()), ini);
 }
+
+class ProbarConexionServidor : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(ProbarConexionServidor, UnaBaseVaciaSeRechazaYUnaProvistaConecta) {
+    if (!available(GetParam())) GTEST_SKIP() << "sin servidor de prueba";
+    TestDatabase t(GetParam());
+    const QString alias = QString::fromStdString(t.alias());
+    Salida s = corro({"probar-conexion", "--alias", alias});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.err, kNo + "La base " + t.alias() +
+                         " está vacía: no tiene las tablas de la base Courier. Para crearlas: kalma base "
+                         "crear --alias " +
+                         t.alias() + ".\n");
+    provisiono(t);
+    s = corro({"probar-conexion", "/ALIAS=" + alias});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out, GetParam() == Engine::PostgreSQL ? "POSTGRESQL\n" : "MYSQL\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, ProbarConexionServidor,
+                         ::testing::Values(Engine::PostgreSQL, Engine::MariaDB),
+                         [](const auto& info) { return engineLabel(info.param); });
+
+}  // namespace
+}  // namespace kalma::test

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include "data/DBConn.h"
 #include "data/TImpQuery.h"
@@ -111,12 +115,44 @@ TEST(Connect, UnknownAliasAnswersFalse) {
     EXPECT_EQ(db.TipoMotor, "");
 }
 
+// A connection that has no database behind it is refused and leaves no file: not an empty alias (the
+// driver manager would hand the connection string to the first driver, which made a file named after it),
+// not a missing database file, whether named by a path or by a data source.
+TEST(Connect, NothingIsCreatedByConnecting) {
+    TempDir dir;
+    const auto aqui = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    for (TDBAccess k : {BDAdo, BDSqlConn, BDFireDac}) {
+        DBConn db;
+        TDBParameters p;
+        p.Tipo = k;
+        EXPECT_FALSE(db.Connect(p)) << k;
+        p.Alias = "KALMA_SQLITE";
+        p.Path = dir.file("falta.db");
+        if (k != BDSqlConn) {
+            EXPECT_FALSE(db.Connect(p)) << k;
+        }
+        if (std::getenv("KALMA_TEST_DIR")) {
+            // The user data source KALMA_DUAL names a file that nobody made.
+            p.Alias = "KALMA_DUAL";
+            p.Path.clear();
+            EXPECT_FALSE(db.Connect(p)) << k;
+        }
+    }
+    std::filesystem::current_path(aqui);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    if (const char* t = std::getenv("KALMA_TEST_DIR")) {
+        EXPECT_FALSE(std::filesystem::exists(std::string(t) + "/dual.db"));
+    }
+}
+
 TEST(Connect, StartUpParametersConnectWithTheAdoKindAsSysdba) {
     TempDir dir;
     DBConn db;
     TDBParameters p;  // zero-filled but for alias, user and password
     p.Alias = "KALMA_SQLITE";
     p.Path = dir.file("a.db");
+    if (FILE* f = std::fopen(p.Path.c_str(), "w")) std::fclose(f);
     ASSERT_TRUE(db.Connect(p));
     EXPECT_EQ(db.tipo, BDAdo);
     EXPECT_TRUE(db.IsConnected());

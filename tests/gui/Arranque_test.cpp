@@ -25,10 +25,10 @@ TEST(ArranqueVentana, SinBaseMuestraElMensajeYTerminaConUno) {
     Mensajes mensajes;
     Programa programa;
     EXPECT_EQ(programa.FormCreate({"/ALIAS=KALMA_NO_EXISTE"}), 1);
-    ASSERT_EQ(mensajes.textos.size(), 1u);
-    EXPECT_EQ(mensajes.textos[0].rfind(std::string(kNoSeConecto) + "\nNo existe el origen de datos.\n", 0),
-              0u)
-        << mensajes.textos[0];
+    EXPECT_EQ(mensajes.textos, std::vector<std::string>{std::string(kNoSeConecto) +
+                                                        "\nEl origen de datos KALMA_NO_EXISTE no está "
+                                                        "registrado. Para crear la base Courier: kalma base "
+                                                        "crear --alias KALMA_NO_EXISTE."});
     EXPECT_EQ(programa.form(), nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -69,6 +70,8 @@ TestDatabase::TestDatabase(Engine e, TDBAccess kind) : engine_(e), db_(std::make
         dir_ = tmpl;
         file_ = dir_ + "/courier.db";
         alias_ = "KALMA_SQLITE";
+        // Connecting makes no file: an empty one is an empty database.
+        if (FILE* f = std::fopen(file_.c_str(), "w")) std::fclose(f);
     } else {
         const int n = slots(e);
         if (n <= 0) throw std::runtime_error(engineLabel(e) + " de prueba no disponible");

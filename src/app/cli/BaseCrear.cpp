@@ -1,6 +1,5 @@
 // kalma base crear: makes (or completes) the courier database: an SQLite file registered as the data
 // source, or the database behind an existing data source.
-#include <QCommandLineParser>
 #include <filesystem>
 #include <iostream>
 
@@ -44,9 +43,9 @@ void final(bool cambios) {
               << "\n";
 }
 
-int base_sqlite(const std::string& alias, const std::string& archivo) {
+int base_sqlite(const std::string& alias, const std::string& archivo, bool registro = true) {
     const std::string previo = driver_del_dsn(alias);
-    if (!previo.empty() && DBConn::EngineForDriver(previo) != "SQLITE") {
+    if (registro && !previo.empty() && DBConn::EngineForDriver(previo) != "SQLITE") {
         std::cerr << "El origen de datos " << alias << " ya existe con el driver " << previo
                   << "; no se reemplaza por una base SQLite.\n";
         return kUso;
@@ -59,33 +58,38 @@ int base_sqlite(const std::string& alias, const std::string& archivo) {
     }
     bool cambios = informo(provisiono_base(db));
     db.DeConnect();
-    switch (registro_dsn_sqlite(alias, archivo)) {
-        case EstadoDsn::Creado:
-            std::cout << "Origen de datos " << alias << " registrado (SQLite3, " << archivo << ").\n";
-            cambios = true;
-            break;
-        case EstadoDsn::Reemplazado:
-            std::cout << "Origen de datos " << alias << " reemplazado (SQLite3, " << archivo << ").\n";
-            cambios = true;
-            break;
-        case EstadoDsn::SinCambios:
-            std::cout << "Origen de datos " << alias << " ya registrado para esta base.\n";
-            break;
-    }
+    if (registro) switch (registro_dsn_sqlite(alias, archivo)) {
+            case EstadoDsn::Creado:
+                std::cout << "Origen de datos " << alias << " registrado (SQLite3, " << archivo << ").\n";
+                cambios = true;
+                break;
+            case EstadoDsn::Reemplazado:
+                std::cout << "Origen de datos " << alias << " reemplazado (SQLite3, " << archivo << ").\n";
+                cambios = true;
+                break;
+            case EstadoDsn::SinCambios:
+                std::cout << "Origen de datos " << alias << " ya registrado para esta base.\n";
+                break;
+        }
     final(cambios);
     return kOk;
 }
 
 int baseCrear(const QStringList& args) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Crea o completa la base Courier: con --archivo, una base SQLite registrada como origen de datos; "
-        "sin --archivo, la base del origen de datos (o la base SQLite por defecto cuando no existe).");
-    parser.addHelpOption();
-    agrego_opcion_alias(parser);
-    parser.addOption(QCommandLineOption("archivo", "Archivo de la base SQLite a crear o completar.", "RUTA"));
-    parser.process(sin_alias_barra(args));
-    const std::string alias = alias_elegido(parser, args);
+    Opciones parser(
+        "base crear",
+        "Crea o completa la base Courier: con --archivo, una base SQLite registrada como origen de "
+        "datos; sin --archivo, la base del origen de datos (o la base SQLite por defecto cuando el "
+        "origen de datos no existe).");
+    parser.agrego_alias();
+    parser.agrego(QCommandLineOption("archivo", "Archivo de la base SQLite a crear o completar.", "RUTA"));
+    if (const auto salida = parser.analizo(args)) return *salida;
+    const std::string alias = parser.alias();
+    // Nothing is made for a name that the data-source list cannot hold.
+    if (const std::string mal = reviso_nombre_dsn(alias); !mal.empty()) {
+        std::cerr << mal << "\n";
+        return kUso;
+    }
     try {
         if (parser.isSet("archivo")) {
             const std::string ruta = parser.value("archivo").toStdString();
@@ -95,9 +99,17 @@ int baseCrear(const QStringList& args) {
             }
             return base_sqlite(alias, std::filesystem::absolute(ruta).lexically_normal().string());
         }
-        if (driver_del_dsn(alias).empty()) return base_sqlite(alias, archivo_base_por_defecto());
+        const std::string driver = driver_del_dsn(alias);
+        if (driver.empty()) return base_sqlite(alias, archivo_base_por_defecto());
+        // An SQLite data source whose file is missing: the file is made where it says, the entry stays.
+        if (DBConn::EngineForDriver(driver) == "SQLITE") {
+            const std::string archivo = archivo_del_dsn(alias);
+            std::error_code ec;
+            if (!archivo.empty() && !std::filesystem::exists(archivo, ec))
+                return base_sqlite(alias, archivo, false);
+        }
         DBConn db;
-        if (!conecto_base(db, alias)) {
+        if (!conecto_alias(db, alias)) {
             std::cerr << kNoSeConecto << " (origen de datos " << alias << ")\n";
             if (!db.ConnectError().empty()) std::cerr << db.ConnectError() << "\n";
             return kSinBase;

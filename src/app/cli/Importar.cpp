@@ -1,6 +1,5 @@
 // kalma importar: reads a courier manifest workbook as `kalma leer` does and stores its guides as one
 // manifest of the courier database, as the window's import button does.
-#include <QCommandLineParser>
 #include <iostream>
 #include <set>
 
@@ -25,7 +24,7 @@ namespace {
 std::set<std::string> guias_pedidas(const QString& lista) {
     std::set<std::string> out;
     for (const QString& g : lista.split(',', Qt::SkipEmptyParts)) out.insert(g.trimmed().toStdString());
-    if (out.empty()) throw UsageError("--guias no nombra ninguna guia");
+    if (out.empty()) throw UsageError("--guias no nombra ninguna guía");
     return out;
 }
 
@@ -38,32 +37,30 @@ void escribo_json(const ResultadoImportacion& r) {
 }
 
 int importar(const QStringList& args) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Lee una planilla de manifiesto del courier y guarda sus guias como un manifiesto de la base "
-        "Courier.");
-    const QCommandLineOption ayuda = parser.addHelpOption();
-    agrego_opcion_alias(parser);
-    parser.addOption(QCommandLineOption("manifiesto", "Numero de manifiesto.", "N"));
-    parser.addOption(QCommandLineOption("master", "Numero de guia master.", "M"));
-    parser.addOption(QCommandLineOption("partida", "Aeropuerto de partida del vuelo.", "P"));
-    parser.addOption(QCommandLineOption("destino", "Aeropuerto de destino del vuelo.", "D"));
-    parser.addOption(QCommandLineOption("transportista", "RUT del transportista.", "RUT"));
-    parser.addOption(
+    Opciones parser("importar",
+                    "Lee una planilla de manifiesto del courier y guarda sus guías como un manifiesto de la "
+                    "base Courier.");
+    parser.agrego_alias();
+    parser.agrego(QCommandLineOption("manifiesto", "Número de manifiesto.", "N"));
+    parser.agrego(QCommandLineOption("master", "Número de guía master.", "M"));
+    parser.agrego(QCommandLineOption("partida", "Aeropuerto de partida del vuelo.", "P"));
+    parser.agrego(QCommandLineOption("destino", "Aeropuerto de destino del vuelo.", "D"));
+    parser.agrego(QCommandLineOption("transportista", "RUT del transportista.", "RUT"));
+    parser.agrego(
         QCommandLineOption("tipo", "Tipo de manifiesto: ingreso (por defecto) o egreso.", "TIPO", "ingreso"));
-    parser.addOption(QCommandLineOption("fecha", "Fecha del manifiesto (por defecto hoy).", "AAAA-MM-DD"));
-    parser.addOption(
-        QCommandLineOption("guias", "Solo estas guias (Conocimiento, separadas por comas).", "N1,N2,..."));
-    parser.addOption(QCommandLineOption("json", "Muestra el resultado como JSON."));
-    parser.addPositionalArgument("ARCHIVO", "Planilla .xlsx, .xls, .ods o .csv.");
-    if (const auto salida = analizo_opciones(parser, ayuda, args)) return *salida;
+    parser.agrego(QCommandLineOption("fecha", "Fecha del manifiesto (por defecto hoy).", "AAAA-MM-DD"));
+    parser.agrego(
+        QCommandLineOption("guias", "Solo estas guías (Conocimiento, separadas por comas).", "N1,N2,..."));
+    parser.agrego(QCommandLineOption("json", "Muestra el resultado como JSON."));
+    parser.agrego_posicional("ARCHIVO", "Planilla .xlsx, .xls, .ods o .csv.");
+    if (const auto salida = parser.analizo(args)) return *salida;
 
     CamposManifiesto campos;
     Lectura lectura;
     std::set<std::string> pedidas;
     const QStringList archivos = parser.positionalArguments();
     try {
-        if (archivos.size() != 1)
+        if (archivos.isEmpty())
             throw UsageError("Indique una planilla: kalma importar ARCHIVO --manifiesto N ...");
         campos.numero = parser.value("manifiesto").toStdString();
         campos.master = parser.value("master").toStdString();
@@ -90,7 +87,7 @@ int importar(const QStringList& args) {
     lectura.avance = &avance;
 
     DBConn db;
-    if (!conecto_o_aviso(db, parser, args)) return kSinBase;
+    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
     TImpQuery cons(&db, true);
 
     // As choosing the number in the window does, but only for what the command line left out.
@@ -111,7 +108,7 @@ int importar(const QStringList& args) {
     try {
         if (leo_planilla(compartidos, archivos[0].toStdString(), lectura, guias, lista, status).detenida) {
             std::cerr
-                << "Importacion detenida durante la lectura de la planilla: no se guardo ninguna guia.\n";
+                << "Importación detenida durante la lectura de la planilla: no se guardó ninguna guía.\n";
             return kDetenida;
         }
     } catch (const WorkbookError& e) {
@@ -127,7 +124,7 @@ int importar(const QStringList& args) {
     for (int i = 0; i < guias.Count(); ++i)
         if (pedidas.erase(guias.Get_item(i).Conocimiento)) marcadas[static_cast<size_t>(i)] = true;
     if (!pedidas.empty()) {
-        std::cerr << "Guias que no estan en la planilla:";
+        std::cerr << "Guías que no están en la planilla:";
         for (const auto& g : pedidas) std::cerr << ' ' << g;
         std::cerr << "\n";
         return kUso;
@@ -140,18 +137,18 @@ int importar(const QStringList& args) {
         std::cerr << e.what() << "\n";
         return kPlanilla;
     } catch (const FalloGuia& e) {
-        std::cerr << "No se guardo la guia " << e.Conocimiento << " (" << e.guardadas + 1
+        std::cerr << "No se guardó la guía " << e.Conocimiento << " (" << e.guardadas + 1
                   << " de las marcadas): " << e.what() << "\n";
         if (e.enManifiesto >= 0)
-            std::cerr << "Quedaron guardadas " << e.enManifiesto << " guias en el manifiesto "
-                      << campos.numero << " (id " << e.idManif << "); vuelva a importar para completar.\n";
+            std::cerr << (e.enManifiesto == 1 ? "Quedó " : "Quedaron ") << guias_guardadas(e.enManifiesto)
+                      << " en el manifiesto " << campos.numero << " (id " << e.idManif
+                      << "); vuelva a importar para completar.\n";
         else
-            std::cerr << "No se pudo saber cuantas guias quedaron guardadas en el manifiesto "
-                      << campos.numero << " (id " << e.idManif
-                      << "); vuelva a importar: nada se guarda dos veces.\n";
+            std::cerr << "No se pudo saber cuántas guías quedaron guardadas en el manifiesto " << campos.numero
+                      << " (id " << e.idManif << "); vuelva a importar: nada se guarda dos veces.\n";
         return kFalloBase;
     } catch (const DatabaseError& e) {
-        std::cerr << "No se guardo el manifiesto " << campos.numero << ": " << e.what() << "\n";
+        std::cerr << "No se guardó el manifiesto " << campos.numero << ": " << e.what() << "\n";
         return kFalloBase;
     }
     // What was stored is told even when the run was stopped before the end.
@@ -159,19 +156,22 @@ int importar(const QStringList& args) {
         if (parser.isSet("json"))
             escribo_json(r);
         else
-            std::cout << "Guardadas " << r.guardadas << " guias en el manifiesto " << campos.numero << " (id "
+            std::cout << guias_guardadas(r.guardadas) << " en el manifiesto " << campos.numero << " (id "
                       << r.idManif << ").\n";
     }
     std::cout.flush();
     if (r.detenida) {
-        std::cerr << "Importacion detenida: quedaron guardadas " << r.guardadas << " de las " << r.marcadas
-                  << " guias marcadas; vuelva a importar para completar.\n";
+        std::cerr << "Importación detenida: "
+                  << (r.guardadas == 1 ? "quedó guardada " : "quedaron guardadas ") << r.guardadas << " de "
+                  << (r.marcadas == 1 ? "la guía marcada"
+                                      : "las " + std::to_string(r.marcadas) + " guías marcadas")
+                  << "; vuelva a importar para completar.\n";
         return kDetenida;
     }
     return std::cout ? kOk : kFalloBase;
 }
 
-Registro registro({"importar", "Lee una planilla de manifiesto y guarda sus guias en la base Courier",
+Registro registro({"importar", "Lee una planilla de manifiesto y guarda sus guías en la base Courier",
                    importar});
 
 }  // namespace

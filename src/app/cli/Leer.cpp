@@ -1,7 +1,6 @@
 // kalma leer: reads a courier manifest workbook into guides, as the window's open button does, and prints
 // them (the list's six columns and the shipment type, or JSON). Stores no manifest and no guide; connecting
 // brings the catalog tables up to date, as every start of the program does.
-#include <QCommandLineParser>
 #include <cstdio>
 #include <future>
 #include <iostream>
@@ -43,23 +42,20 @@ std::string listo(const ListModel& lista, const TGuias& guias) {
 }
 
 int leer(const QStringList& args) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Lee una planilla de manifiesto del courier y lista sus guias: Conocimiento, Remitente, "
-        "Consignatario, "
-        "Mercaderia, Bultos, Peso y tipo de envio, separados por tabuladores.");
-    const QCommandLineOption ayuda = parser.addHelpOption();
-    agrego_opcion_alias(parser);
-    parser.addOption(
+    Opciones parser("leer",
+                    "Lee una planilla de manifiesto del courier y lista sus guías: Conocimiento, Remitente, "
+                    "Consignatario, Mercadería, Bultos, Peso y tipo de envío, separados por tabuladores.");
+    parser.agrego_alias();
+    parser.agrego(
         QCommandLineOption("tipo", "Tipo de manifiesto: ingreso (por defecto) o egreso.", "TIPO", "ingreso"));
-    parser.addOption(QCommandLineOption("fecha", "Fecha del manifiesto (por defecto hoy).", "AAAA-MM-DD"));
-    parser.addOption(QCommandLineOption("json", "Muestra las guias como JSON: {\"guias\":[...]}."));
-    parser.addPositionalArgument("ARCHIVO", "Planilla .xlsx, .xls, .ods o .csv.");
-    if (const auto salida = analizo_opciones(parser, ayuda, args)) return *salida;
+    parser.agrego(QCommandLineOption("fecha", "Fecha del manifiesto (por defecto hoy).", "AAAA-MM-DD"));
+    parser.agrego(QCommandLineOption("json", "Muestra las guías como JSON: {\"guias\":[...]}."));
+    parser.agrego_posicional("ARCHIVO", "Planilla .xlsx, .xls, .ods o .csv.");
+    if (const auto salida = parser.analizo(args)) return *salida;
     const QStringList archivos = parser.positionalArguments();
     Lectura lectura;
     try {
-        if (archivos.size() != 1) throw UsageError("Indique una planilla: kalma leer ARCHIVO");
+        if (archivos.isEmpty()) throw UsageError("Indique una planilla: kalma leer ARCHIVO");
         lectura.tipo = tipo_de_manifiesto(parser.value("tipo"));
         lectura.fecha =
             parser.isSet("fecha") ? fecha_de_manifiesto(parser.value("fecha").toStdString()) : Date();
@@ -74,7 +70,7 @@ int leer(const QStringList& args) {
     auto abierta = std::async(std::launch::async,
                               [archivo = archivos[0].toStdString()] { return Workbook::open(archivo); });
     DBConn db;
-    if (!conecto_o_aviso(db, parser, args)) return kSinBase;
+    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
     Compartidos compartidos(db);
 
     // The guides and the list of a large manifest are some hundred thousand small blocks, and the program
@@ -95,7 +91,7 @@ int leer(const QStringList& args) {
         return kPlanilla;
     }
     if (!r.sinProrratear.empty()) {
-        std::cerr << "Guias sin bultos del embarque, con el peso sin prorratear:";
+        std::cerr << "Guías sin bultos del embarque, con el peso sin prorratear:";
         for (const auto& c : r.sinProrratear) std::cerr << ' ' << c;
         std::cerr << "\n";
     }
@@ -109,7 +105,7 @@ int leer(const QStringList& args) {
     return kOk;
 }
 
-Registro registro({"leer", "Lee una planilla de manifiesto y lista sus guias", leer});
+Registro registro({"leer", "Lee una planilla de manifiesto y lista sus guías", leer});
 
 }  // namespace
 }  // namespace kalma::cli

@@ -1,5 +1,4 @@
 // kalma manifiesto mostrar: prints stored manifests with their bills, read back from the courier database.
-#include <QCommandLineParser>
 #include <cstdio>
 #include <iostream>
 
@@ -55,19 +54,18 @@ void muestro(const ManifiestoGuardado& m) {
 }
 
 int mostrar(const QStringList& args) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription("Muestra los manifiestos guardados con ese numero y sus conocimientos.");
-    const QCommandLineOption ayuda = parser.addHelpOption();
-    agrego_opcion_alias(parser);
-    parser.addOption(QCommandLineOption("tipo", "Solo los de este tipo: ingreso o egreso.", "TIPO"));
-    parser.addOption(QCommandLineOption("fecha", "Solo los de esta fecha.", "AAAA-MM-DD"));
-    parser.addPositionalArgument("NUMERO", "Numero de manifiesto.");
-    if (const auto salida = analizo_opciones(parser, ayuda, args)) return *salida;
+    Opciones parser("manifiesto mostrar",
+                    "Muestra los manifiestos guardados con ese número y sus conocimientos.");
+    parser.agrego_alias();
+    parser.agrego(QCommandLineOption("tipo", "Solo los de este tipo: ingreso o egreso.", "TIPO"));
+    parser.agrego(QCommandLineOption("fecha", "Solo los de esta fecha.", "AAAA-MM-DD"));
+    parser.agrego_posicional("NUMERO", "Número de manifiesto.");
+    if (const auto salida = parser.analizo(args)) return *salida;
     std::string fecha;
     std::optional<int> tipo;
     const QStringList numeros = parser.positionalArguments();
     try {
-        if (numeros.size() != 1) throw UsageError("Indique el numero: kalma manifiesto mostrar NUMERO");
+        if (numeros.isEmpty()) throw UsageError("Indique el número: kalma manifiesto mostrar NUMERO");
         if (parser.isSet("tipo")) tipo = tipo_de_manifiesto(parser.value("tipo"));
         if (parser.isSet("fecha"))
             fecha = FormatDateTime("yyyyMMdd", fecha_de_manifiesto(parser.value("fecha").toStdString()));
@@ -76,7 +74,7 @@ int mostrar(const QStringList& args) {
         return kUso;
     }
     DBConn db;
-    if (!conecto_o_aviso(db, parser, args)) return kSinBase;
+    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
     TImpQuery q(&db, true);
     const auto ids = doy_ids_manifiesto(q, numeros[0].toStdString(), fecha, tipo);
     if (ids.empty()) {

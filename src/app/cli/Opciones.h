@@ -1,27 +1,56 @@
 #pragma once
-// Options shared by the subcommands that connect to the courier database.
+// The options of one subcommand: parsed by QCommandLineParser, with the help and every message in
+// Spanish, so all commands answer a wrong option the same way (its reason on stderr, exit 2).
 #include <QCommandLineParser>
 #include <QStringList>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/DBConn.h"
 
 namespace kalma::cli {
 
-// --alias NOMBRE (default DBCOURIER).
-void agrego_opcion_alias(QCommandLineParser& parser);
-// The arguments without the /ALIAS=NOMBRE form, which QCommandLineParser would take for a file name.
-QStringList sin_alias_barra(const QStringList& args);
-// The alias: --alias when given, else the last /ALIAS= argument as the window reads it, else DBCOURIER.
-std::string alias_elegido(const QCommandLineParser& parser, const QStringList& args);
+class Opciones {
+  public:
+    // `comando` as typed ("leer", "base crear"); `descripcion` heads the help.
+    Opciones(std::string comando, std::string descripcion);
 
-// Parses the arguments. Answers the exit code when the command stops here (a wrong option: the reason on
-// stderr and kUso; --help: the help on stdout and kOk), or nothing when it goes on.
-std::optional<int> analizo_opciones(QCommandLineParser& parser, const QCommandLineOption& ayuda,
-                                    const QStringList& args);
+    void agrego(const QCommandLineOption& opcion);
+    // --alias NOMBRE (default DBCOURIER); /ALIAS=NOMBRE is taken too, as the window takes it.
+    void agrego_alias();
+    // The positional argument the command takes once (none when this is not called).
+    void agrego_posicional(const QString& nombre, const QString& descripcion);
 
-// Connects as the start-up does; when it cannot, prints "No se conecto a base de datos Courier".
-bool conecto_o_aviso(DBConn& db, const QCommandLineParser& parser, const QStringList& args);
+    // Parses the arguments (the program name first). Answers the exit code when the command stops here:
+    // --help prints the help (kOk); an unknown option, a missing or unexpected value, or an argument
+    // beyond the positional one prints the reason (kUso). Nothing when the command goes on.
+    std::optional<int> analizo(const QStringList& args);
+
+    bool isSet(const QString& nombre) const { return parser_.isSet(nombre); }
+    QString value(const QString& nombre) const { return parser_.value(nombre); }
+    QStringList positionalArguments() const { return parser_.positionalArguments(); }
+    // The alias: --alias when given, else the last /ALIAS= argument as the window reads it, else
+    // DBCOURIER.
+    std::string alias() const;
+
+    std::string ayuda() const;
+
+  private:
+    struct Linea {
+        std::string nombres;
+        std::string descripcion;
+    };
+    std::string comando_;
+    std::string descripcion_;
+    QCommandLineParser parser_;
+    std::vector<Linea> opciones_;
+    std::optional<Linea> posicional_;
+    QStringList args_;
+};
+
+// Connects as the start-up does; when it cannot, prints "No se conecto a base de datos Courier" and the
+// reason when one is known.
+bool conecto_o_aviso(DBConn& db, const std::string& alias);
 
 }  // namespace kalma::cli

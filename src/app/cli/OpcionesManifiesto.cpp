@@ -20,8 +20,12 @@ TDateTime fecha_de_manifiesto(const std::string& texto) {
     TDateTime f = 0;
     if (!std::regex_match(texto, m, forma) ||
         !TryEncodeDate(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), f))
-        throw UsageError("Fecha invalida: " + texto + " (se espera AAAA-MM-DD)");
+        throw UsageError("Fecha inválida: " + texto + " (se espera AAAA-MM-DD)");
     return f;
+}
+
+std::string guias_guardadas(long n) {
+    return std::to_string(n) + (n == 1 ? " guía guardada" : " guías guardadas");
 }
 
 std::string json_texto(const std::string& s) {

@@ -1,5 +1,5 @@
 #pragma once
-// Reading the manifest options of the command line (--tipo, --fecha) and writing JSON texts.
+// Reading the manifest options of the command line (--tipo, --fecha), and texts the commands print.
 #include <QString>
 #include <string>
 
@@ -11,6 +11,8 @@ namespace kalma::cli {
 int tipo_de_manifiesto(const QString& texto);
 // AAAA-MM-DD; UsageError when it is not a valid date.
 TDateTime fecha_de_manifiesto(const std::string& texto);
+// "1 guía guardada", "2 guías guardadas".
+std::string guias_guardadas(long n);
 // The text as a JSON string literal, quotes included.
 std::string json_texto(const std::string& s);
 

@@ -1,5 +1,4 @@
 // kalma probar-conexion: connects as the window's start-up does and prints the engine name.
-#include <QCommandLineParser>
 #include <iostream>
 
 #include "app/cli/Comandos.h"
@@ -10,13 +9,11 @@ namespace kalma::cli {
 namespace {
 
 int probarConexion(const QStringList& args) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription("Conecta con la base Courier y muestra su motor.");
-    const QCommandLineOption ayuda = parser.addHelpOption();
-    agrego_opcion_alias(parser);
-    if (const auto salida = analizo_opciones(parser, ayuda, args)) return *salida;
+    Opciones parser("probar-conexion", "Conecta con la base Courier y muestra su motor.");
+    parser.agrego_alias();
+    if (const auto salida = parser.analizo(args)) return *salida;
     DBConn db;
-    if (!conecto_o_aviso(db, parser, args)) return kSinBase;
+    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
     std::cout << (db.TipoMotor.empty() ? "(motor desconocido)" : db.TipoMotor) << "\n";
     return kOk;
 }

@@ -17,15 +17,42 @@ std::vector<Comando>& comandos() {
 
 namespace {
 
-void ayuda() {
-    std::cout << "Uso: kalma [--version] [--help] COMANDO [opciones]\n\nComandos:\n";
+std::vector<Comando> ordenados() {
     auto lista = comandos();
     std::sort(lista.begin(), lista.end(),
               [](const Comando& a, const Comando& b) { return a.nombre < b.nombre; });
-    for (const auto& c : lista)
-        std::cout << "  " << c.nombre << std::string(c.nombre.size() < 20 ? 20 - c.nombre.size() : 1, ' ')
-                  << c.descripcion << "\n";
-    std::cout << "\n'kalma COMANDO --help' muestra las opciones de cada comando.\n";
+    return lista;
+}
+
+void listo(std::ostream& out, const std::vector<std::pair<std::string, std::string>>& filas) {
+    size_t ancho = 0;
+    for (const auto& [nombre, descripcion] : filas) ancho = std::max(ancho, nombre.size());
+    for (const auto& [nombre, descripcion] : filas)
+        out << "  " << nombre << std::string(ancho + 2 - nombre.size(), ' ') << descripcion << "\n";
+}
+
+void ayuda(std::ostream& out) {
+    out << "Uso: kalma [--version] [--help] COMANDO [opciones]\n\nComandos:\n";
+    std::vector<std::pair<std::string, std::string>> filas;
+    for (const auto& c : ordenados()) filas.emplace_back(c.nombre, c.descripcion);
+    listo(out, filas);
+    out << "\n'kalma COMANDO --help' muestra las opciones de cada comando.\n";
+}
+
+// The commands whose name begins with the word `grupo` ("base" for "base crear"), as "crear".
+std::vector<std::pair<std::string, std::string>> del_grupo(const QString& grupo) {
+    std::vector<std::pair<std::string, std::string>> filas;
+    const std::string prefijo = grupo.toStdString() + " ";
+    for (const auto& c : ordenados())
+        if (c.nombre.rfind(prefijo, 0) == 0)
+            filas.emplace_back(c.nombre.substr(prefijo.size()), c.descripcion);
+    return filas;
+}
+
+void ayuda_grupo(std::ostream& out, const QString& grupo) {
+    out << "Uso: kalma " << grupo.toStdString() << " COMANDO [opciones]\n\nComandos:\n";
+    listo(out, del_grupo(grupo));
+    out << "\n'kalma " << grupo.toStdString() << " COMANDO --help' muestra las opciones de cada comando.\n";
 }
 
 }  // namespace
@@ -37,7 +64,7 @@ int main(int argc, char** argv) {
     kalma::seteo_programa("importacionKalma");
     const QStringList args = app.arguments();
     if (args.size() < 2 || args[1] == "--help" || args[1] == "-h") {
-        ayuda();
+        ayuda(args.size() < 2 ? std::cerr : std::cout);
         return args.size() < 2 ? kUso : kOk;
     }
     if (args[1] == "--version" || args[1] == "-v") {
@@ -57,9 +84,24 @@ int main(int argc, char** argv) {
             usados = partes.size();
         }
     }
+    if (!elegido && !del_grupo(args[1]).empty()) {
+        // A group's name alone ("kalma base") or with --help lists its commands.
+        if (args.size() > 2 && (args[2] == "--help" || args[2] == "-h")) {
+            ayuda_grupo(std::cout, args[1]);
+            return kOk;
+        }
+        if (args.size() > 2)
+            std::cerr << "Comando desconocido: " << args[1].toStdString() << " " << args[2].toStdString()
+                      << "\n";
+        else
+            std::cerr << "Falta el comando: kalma " << args[1].toStdString() << " COMANDO\n";
+        ayuda_grupo(std::cerr, args[1]);
+        return kUso;
+    }
     if (!elegido) {
-        std::cerr << "Comando desconocido: " << args[1].toStdString() << "\n";
-        ayuda();
+        std::cerr << (args[1].startsWith('-') ? "Opción desconocida: " : "Comando desconocido: ")
+                  << args[1].toStdString() << "\n";
+        ayuda(std::cerr);
         return kUso;
     }
     QStringList resto{args[0] + " " + QString::fromStdString(elegido->nombre)};

@@ -14,7 +14,14 @@ constexpr const char* kNoSeConecto = "No se conecto a base de datos Courier";
 // empty argument; `args` excludes the program's own path.
 std::string alias_de_argumentos(const std::vector<std::string>& args);
 
-// Connects `db` as the start-up does: the alias, user "sysdba", the configured default password.
-bool conecto_base(DBConn& db, const std::string& alias);
+// Connects `db` as the start-up does (the alias, user "sysdba", the configured default password) and
+// makes sure it reached a courier database. Refused, without creating any file: an empty alias, a data
+// source that is not registered or whose SQLite file is missing, and a database that holds none of the
+// courier's tables. When refused, `motivo` (if given) gets why and what to do, in Spanish; it stays empty
+// when the driver refused for a reason of its own.
+bool conecto_base(DBConn& db, const std::string& alias, std::string* motivo = nullptr);
+
+// Connects as conecto_base does without asking for the courier's tables: for the command that makes them.
+bool conecto_alias(DBConn& db, const std::string& alias);
 
 }  // namespace kalma

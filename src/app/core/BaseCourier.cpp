@@ -226,8 +226,12 @@ std::string adapto_a_motor(const std::string& sentencia, const std::string& moto
 }
 
 std::vector<std::string> tablas_del_esquema() {
+    // Only the schema's statements: every start asks for them, the reference rows are not needed.
     std::vector<std::string> nombres;
-    for (const auto& t : leo_esquema().tablas) nombres.push_back(t.nombre);
+    for (const auto& s : sentencias_sql(texto_sql("esquema.sql"))) {
+        TablaSql t;
+        if (leo_tabla(s, t)) nombres.push_back(t.nombre);
+    }
     return nombres;
 }
 

@@ -2,7 +2,13 @@
 
 #include <odbcinst.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +22,7 @@ namespace {
 
 constexpr const char* kDriverSqlite = "SQLite3";
 constexpr const char* kTimeout = "10000";
+constexpr size_t kLargoDsn = 32;  // ODBC's SQL_MAX_DSN_LENGTH
 
 std::string valor_usuario(const std::string& seccion, const std::string& clave) {
     char buf[4096] = {};
@@ -56,6 +63,29 @@ std::string driver_del_dsn(const std::string& nombre) {
     return odbc::dataSourceDriver(nombre);
 }
 
+std::string archivo_del_dsn(const std::string& nombre) {
+    char buf[4096] = {};
+    SQLGetPrivateProfileString(nombre.c_str(), "Database", "", buf, sizeof buf, "odbc.ini");
+    return buf;
+}
+
+std::string reviso_nombre_dsn(const std::string& nombre) {
+    const std::string no = "El nombre de origen de datos \"" + nombre + "\" no es válido: ";
+    if (nombre.empty()) return "Falta el nombre del origen de datos.";
+    size_t caracteres = 0;
+    for (unsigned char c : nombre) {
+        if (c < 0x20 || c == 0x7F)
+            return no + "tiene un carácter de control (un salto de línea, un tabulador).";
+        if (std::strchr("[]{}(),;?*=!@\\", c))
+            return no + "no puede tener ninguno de los caracteres []{}(),;?*=!@\\";
+        if ((c & 0xC0) != 0x80) ++caracteres;
+    }
+    if (nombre.front() == ' ' || nombre.back() == ' ')
+        return no + "no puede empezar ni terminar con blancos.";
+    if (caracteres > kLargoDsn) return no + "tiene más de " + std::to_string(kLargoDsn) + " caracteres.";
+    return {};
+}
+
 EstadoDsn registro_dsn_sqlite(const std::string& nombre, const std::string& archivo) {
     const std::string previo = driver_del_dsn(nombre);
     if (!previo.empty() && DBConn::EngineForDriver(previo) != "SQLITE")
@@ -75,9 +105,18 @@ EstadoDsn registro_dsn_sqlite(const std::string& nombre, const std::string& arch
 }
 
 bool abro_sqlite(DBConn& db, const std::string& alias, const std::string& archivo) {
-    std::error_code ec;
-    const auto carpeta = std::filesystem::path(archivo).parent_path();
-    if (!carpeta.empty()) std::filesystem::create_directories(carpeta, ec);
+    // Connecting never makes a database file: the missing folders and an empty file are made here, for
+    // the owner only.
+    std::filesystem::path carpeta;
+    for (const auto& parte : std::filesystem::path(archivo).parent_path()) {
+        carpeta /= parte;
+        if (::mkdir(carpeta.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    const int fd = ::open(archivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    else if (errno != EEXIST)
+        return false;
     TDBParameters p;
     p.Alias = alias;
     p.Path = archivo;

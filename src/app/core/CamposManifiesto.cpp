@@ -1,13 +1,22 @@
 #include "app/core/CamposManifiesto.h"
 
+#include <algorithm>
+
 namespace kalma {
+namespace {
+
+bool vacio(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+}  // namespace
 
 std::optional<FalloCampo> verifico_campos(const CamposManifiesto& c) {
-    if (c.numero.empty()) return FalloCampo{CampoManifiesto::Manifiesto, "Debe indicar Nro de Manifiesto"};
-    if (c.master.empty()) return FalloCampo{CampoManifiesto::Master, "Debe indicar Nro de Master"};
-    if (c.partida.empty())
+    if (vacio(c.numero)) return FalloCampo{CampoManifiesto::Manifiesto, "Debe indicar Nro de Manifiesto"};
+    if (vacio(c.master)) return FalloCampo{CampoManifiesto::Master, "Debe indicar Nro de Master"};
+    if (vacio(c.partida))
         return FalloCampo{CampoManifiesto::Partida, "Debe indicar Aerop. de partida del Vuelo"};
-    if (c.destino.empty())
+    if (vacio(c.destino))
         return FalloCampo{CampoManifiesto::Destino, "Debe indicar Aerop. de destino del Vuelo"};
     return std::nullopt;
 }

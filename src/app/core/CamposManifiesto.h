@@ -28,8 +28,9 @@ struct FalloCampo {
     std::string mensaje;
 };
 
-// The first of the four checks that fails, in the window's order, or nothing when all pass. Only an empty
-// text fails: a field holding blanks counts as filled. Carrier, date and type are not checked.
+// The first of the four checks that fails, in the window's order, or nothing when all pass. A field that
+// holds only blanks (spaces, tabs, line breaks) is as empty as one that holds nothing: a manifest
+// numbered "   " is no manifest. Carrier, date and type are not checked.
 std::optional<FalloCampo> verifico_campos(const CamposManifiesto& campos);
 
 // A run refused by a check: the text is the check's message.

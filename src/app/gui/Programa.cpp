@@ -17,9 +17,9 @@ Programa::~Programa() = default;
 int Programa::FormCreate(const std::vector<std::string>& args) {
     alias_ = alias_de_argumentos(args);
     db_ = std::make_unique<DBConn>();
-    if (!conecto_base(*db_, alias_)) {
-        muestro_error(db_->ConnectError().empty() ? std::string(kNoSeConecto)
-                                                  : std::string(kNoSeConecto) + "\n" + db_->ConnectError());
+    std::string motivo;
+    if (!conecto_base(*db_, alias_, &motivo)) {
+        muestro_error(motivo.empty() ? std::string(kNoSeConecto) : std::string(kNoSeConecto) + "\n" + motivo);
         return 1;
     }
     // The reader and the import rely on every shared object, so a window without them would fail at the
