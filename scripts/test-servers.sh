@@ -179,7 +179,8 @@ kalma_library_sources() {
               "$v" "$driver" "$KALMA_TEST_PG_PORT" "$KALMA_TEST_PG_PASSWORD" ;;
         MY) printf '[KALMA_MY_%s]\nDriver=%s\nServer=127.0.0.1\nPort=%s\nDatabase=kalmalib\nUser=sysdba\nPassword=%s\n\n' \
               "$v" "$driver" "$KALMA_TEST_MY_PORT" "$KALMA_TEST_MY_PASSWORD" ;;
-        SQLITE) printf '[KALMA_SQLITE_%s]\nDriver=%s\nDatabase=%s/biblioteca-%s.db\nTimeout=10000\n\n' \
+        SQLITE) : >"$KALMA_TEST_DIR/biblioteca-$v.db"  # connecting makes no file: it is made here
+          printf '[KALMA_SQLITE_%s]\nDriver=%s\nDatabase=%s/biblioteca-%s.db\nTimeout=10000\n\n' \
               "$v" "$driver" "$KALMA_TEST_DIR" "$v" ;;
       esac
     done >>"$odbc/user.odbc.ini"
