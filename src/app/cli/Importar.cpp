@@ -144,8 +144,9 @@ int importar(const QStringList& args) {
                       << " en el manifiesto " << campos.numero << " (id " << e.idManif
                       << "); vuelva a importar para completar.\n";
         else
-            std::cerr << "No se pudo saber cuántas guías quedaron guardadas en el manifiesto " << campos.numero
-                      << " (id " << e.idManif << "); vuelva a importar: nada se guarda dos veces.\n";
+            std::cerr << "No se pudo saber cuántas guías quedaron guardadas en el manifiesto "
+                      << campos.numero << " (id " << e.idManif
+                      << "); vuelva a importar: nada se guarda dos veces.\n";
         return kFalloBase;
     } catch (const DatabaseError& e) {
         std::cerr << "No se guardó el manifiesto " << campos.numero << ": " << e.what() << "\n";
