@@ -17,6 +17,7 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "app/core/ImportoGuias.h"
@@ -47,6 +48,26 @@ TDateTime fecha_de(const QDate& d) {
 // -shm files, when the user picks one of them by mistake. Reading it would open it through another
 // descriptor, and closing that one drops every POSIX lock the process holds on the file, SQLite's among
 // them. Looked up by device and inode, without opening anything.
+// Runs `trabajo` on a thread of its own while the window keeps answering (and `reloj` shows its progress);
+// answers the exception it ended with, if any.
+std::exception_ptr corro_aparte(QTimer& reloj, const std::function<void()>& trabajo) {
+    std::exception_ptr error;
+    QEventLoop espera;
+    std::thread hilo([&] {
+        try {
+            trabajo();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&espera, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    reloj.start();
+    espera.exec();
+    hilo.join();
+    reloj.stop();
+    return error;
+}
+
 bool abierto_por_el_programa(const std::string& archivo) {
     struct stat elegido {};
     if (::stat(archivo.c_str(), &elegido) != 0 || !S_ISREG(elegido.st_mode)) return false;
@@ -190,20 +211,9 @@ void TForm1::leo_planilla(const std::string& archivo) {
     ListModel nuevas;
     std::string textoStatus = statusAntes.toStdString();
     ResultadoLectura resultado;
-    std::exception_ptr error;
-    QEventLoop espera;
-    std::thread hilo([&] {
-        try {
-            resultado = kalma::leo_planilla(compartidos_, archivo, lectura, leidas, nuevas, textoStatus);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&espera, &QEventLoop::quit, Qt::QueuedConnection);
+    const std::exception_ptr error = corro_aparte(reloj, [&] {
+        resultado = kalma::leo_planilla(compartidos_, archivo, lectura, leidas, nuevas, textoStatus);
     });
-    reloj.start();
-    espera.exec();
-    hilo.join();
-    reloj.stop();
     if (error || resultado.detenida) {
         // A failed or stopped read leaves the bar and the status line as they were, as the list.
         barra->setValue(barraAntes);
@@ -292,20 +302,8 @@ void TForm1::botonClick() {
         reloj.setInterval(30);
         connect(&reloj, &QTimer::timeout, this, [&] { avanzo_barra(guardadas.load(), total, &progreso); });
         ResultadoImportacion resultado;
-        std::exception_ptr error;
-        QEventLoop espera;
-        std::thread hilo([&] {
-            try {
-                resultado = importo_guias(Cons, guias, marcadas, campos, &contador);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            QMetaObject::invokeMethod(&espera, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        reloj.start();
-        espera.exec();
-        hilo.join();
-        reloj.stop();
+        const std::exception_ptr error =
+            corro_aparte(reloj, [&] { resultado = importo_guias(Cons, guias, marcadas, campos, &contador); });
         avanzo_barra(guardadas.load(), total, &progreso);
         if (error) {
             // The bar stays shown and the button enabled, so the user can run it again; the status line
