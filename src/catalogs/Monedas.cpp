@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "data/DBConn.h"
+#include "data/TablaNueva.h"
 
 namespace kalma {
 namespace {
@@ -41,12 +42,12 @@ constexpr Seed kSeed[] = {
     {643, "RUBLO RUSO"},
 };
 
-std::string seed_insert(const Seed& s) {
+std::string seed_insert(const std::string& tabla, const Seed& s) {
     char code[16];
     std::snprintf(code, sizeof code, "%3d", s.codigo);
     const std::string empty = StrQuotedClean("", true, true);
-    return std::string("INSERT INTO MONEDAS VALUES(") + code + "," + StrQuotedClean(s.nombre, true, true) +
-           "," + empty + ",0,0,0," + empty + ")";
+    return "INSERT INTO " + tabla + " VALUES(" + code + "," + StrQuotedClean(s.nombre, true, true) + "," +
+           empty + ",0,0,0," + empty + ")";
 }
 
 }  // namespace
@@ -60,21 +61,17 @@ Tmonedas::Tmonedas(DBConn* Db, bool Cod) : cons(std::make_unique<TImpQuery>(Db, 
 Tmonedas::~Tmonedas() = default;
 
 void Tmonedas::verifico_tabla() {
-    bool existe_tabla = true;
-    try {
-        cons->Abro({"select * from MONEDAS", "where codigo=0"});
-    } catch (const DatabaseError&) {
-        existe_tabla = false;
-    }
-    cons->Close();
-    if (existe_tabla) return;
-
-    cons->Ejecuto({"CREATE TABLE MONEDAS (", "codigo integer,", "moneda varchar(240),", "signo varchar(3),",
-                   "cod_brou integer,", "mone_fact integer,", "cod_latu integer,",
-                   "codigo_dgi varchar(10))"});
-    cons->Ejecuto({"CREATE UNIQUE INDEX MONEDASPX on MONEDAS (codigo)"});
-    for (const Seed& s : kSeed) cons->Ejecuto({seed_insert(s)});
-    cons->Close();
+    if (existe_tabla(*cons->Database, "MONEDAS")) return;
+    // The table, its key and its first currencies come into being together.
+    creo_tabla_entera(*cons->Database, "MONEDAS", [](const std::string& tabla) {
+        std::vector<std::string> l{"CREATE TABLE " + tabla +
+                                       " (codigo integer, moneda varchar(240), signo varchar(3), "
+                                       "cod_brou integer, mone_fact integer, cod_latu integer, "
+                                       "codigo_dgi varchar(10))",
+                                   "CREATE UNIQUE INDEX MONEDASPX on " + tabla + " (codigo)"};
+        for (const Seed& s : kSeed) l.push_back(seed_insert(tabla, s));
+        return l;
+    });
 }
 
 // ---- lookups ----

@@ -5,6 +5,7 @@
 #include "data/DatabaseError.h"
 #include "data/TImpDataSet.h"
 #include "data/TImpQuery.h"
+#include "data/TablaNueva.h"
 #include "data/Transaction.h"
 
 namespace kalma {
@@ -33,23 +34,13 @@ TPaises::TPaises(DBConn* Db) : cons(std::make_unique<TImpQuery>(Db, true)) {
 TPaises::~TPaises() = default;
 
 void TPaises::verifico_referencias() {
-    bool existe = true;
-    try {
-        cons->Abro({"select codigo from PAISESR where codigo=0"});
-    } catch (const DatabaseError&) {
-        existe = false;
-    }
-    cons->Close();
-    if (existe) return;
-    for (const char* sql : {"create table PAISESR (codigo integer, referencia varchar(100))",
-                            "create unique index PAISESRPX on PAISESR (codigo)"}) {
-        try {
-            cons->Ejecuto({sql});
-        } catch (const DatabaseError&) {
-            // Another workstation may have created it meanwhile; the lookups tell if it is truly missing.
-        }
-        cons->Close();
-    }
+    if (existe_tabla(*cons->Database, "PAISESR")) return;
+    // The table and its key come into being together; another workstation may be making it meanwhile.
+    creo_tabla_entera(*cons->Database, "PAISESR", [](const std::string& tabla) {
+        return std::vector<std::string>{
+            "create table " + tabla + " (codigo integer, referencia varchar(100))",
+            "create unique index PAISESRPX on " + tabla + " (codigo)"};
+    });
 }
 
 bool TPaises::abro(const std::string& sql) {

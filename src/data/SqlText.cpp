@@ -5,6 +5,7 @@
 #include "data/Dialect.h"
 #include "data/Odbc.h"
 #include "data/TImpQuery.h"
+#include "data/TablaNueva.h"
 #include "services/Utilidades.h"
 
 namespace kalma {
@@ -202,8 +203,16 @@ bool TImpQuery::Datos_Vigentes(const std::string& tabla) {
     }
     if (!opened) {
         Close();
-        tryExecRaw("create table TABLESUPDATE (tabla varchar(100), vigencia varchar(20))");
-        tryExecRaw("create unique index TABLESUPDATEpx on TABLESUPDATE (tabla)");
+        // A database where the stamps cannot be kept still answers: the data is then read again each time.
+        try {
+            if (Database)
+                creo_tabla_entera(*Database, "TABLESUPDATE", [](const std::string& t) {
+                    return std::vector<std::string>{
+                        "create table " + t + " (tabla varchar(100), vigencia varchar(20))",
+                        "create unique index TABLESUPDATEpx on " + t + " (tabla)"};
+                });
+        } catch (const DatabaseError&) {
+        }
         stamp = FormatDateTime("yyyyMMddHHnnsszzz", Now());
     } else if (Eof()) {
         Close();

@@ -243,6 +243,21 @@ TEST_P(BaseCourier, CompletaUnaBaseQueTieneParteDelEsquema) {
     EXPECT_TRUE(test::provisiono(*t).sinCambios());
 }
 
+// A run cut short after adding a reference column (MariaDB commits each table change on its own) left
+// it without values in any row: the next run gives them, and touches no column a row has a value in.
+TEST_P(BaseCourier, UnaColumnaAgregadaSinSusValoresSeCompleta) {
+    test::provisiono(*t);
+    const auto codigos = t->rows("select codigo, CodExterno from MONEDAS order by codigo");
+    t->exec("update MONEDAS set CodExterno=NULL");
+    t->exec("update OPER set nombre='PROPIO' where codigo='A'");
+    const InformeBase i = test::provisiono(*t);
+    EXPECT_TRUE(i.columnasAgregadas.empty());
+    EXPECT_EQ(std::to_string(i.filasCompletadas), uno("select count(*) from MONEDAS"));
+    EXPECT_EQ(t->rows("select codigo, CodExterno from MONEDAS order by codigo"), codigos);
+    EXPECT_EQ(uno("select nombre from OPER where codigo='A'"), "PROPIO");
+    EXPECT_TRUE(test::provisiono(*t).sinCambios());
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, BaseCourier, ::testing::ValuesIn(test::engines()),
                          [](const auto& info) { return test::engineLabel(info.param); });
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "app/core/EsquemaSql.h"
 #include "catalogs/TipoEnvio.h"
 #include "data/DatabaseError.h"
 #include "data/Dialect.h"
 #include "data/TImpQuery.h"
+#include "data/TablaNueva.h"
 #include "data/Transaction.h"
 #include "services/Utilidades.h"
 
@@ -109,32 +111,68 @@ class Aprovisionador {
 
     const Dialect& dialecto() const { return Dialect::forEngine(motor_); }
 
+    // The table with its indexes and reference rows, made whole or not at all (see creo_tabla_entera).
     void creo(const TablaSql& t, const std::vector<const IndiceSql*>& indices, const Esquema::Datos* d) {
-        Transaction tr(db_);
-        q_.Ejecuto({adapto_a_motor(t.sentencia, motor_)});
-        for (const auto* i : indices) q_.Ejecuto({i->sentencia});
+        const std::string motor = motor_;
         int filas = 0;
-        if (d)
-            for (const auto& f : d->filas) {
-                q_.Ejecuto({f.sentencia});
-                ++filas;
-            }
-        tr.commit();
+        const bool creada = creo_tabla_entera(db_, t.nombre, [&](const std::string& nombre) {
+            std::vector<std::string> l{adapto_a_motor(t, nombre, motor)};
+            for (const auto* i : indices) l.push_back(indice_sobre(*i, nombre));
+            filas = 0;
+            if (d)
+                for (const auto& f : d->filas) {
+                    l.push_back(fila_en(f, nombre));
+                    ++filas;
+                }
+            return l;
+        });
+        if (!creada) return;
         informe_.tablasCreadas.push_back(t.nombre);
         for (const auto* i : indices) informe_.indicesCreados.push_back(i->nombre);
         informe_.filasInsertadas += filas;
     }
 
+    // The index statement on a table of another name (the table's name follows ON).
+    static std::string indice_sobre(const IndiceSql& i, const std::string& tabla) {
+        if (tabla == i.tabla) return i.sentencia;
+        const std::string up = mayusculas_ascii(i.sentencia);
+        const size_t on = up.find(" ON " + mayusculas_ascii(i.tabla));
+        if (on == std::string::npos) throw DatabaseError("Índice del esquema no reconocido: " + i.sentencia);
+        const size_t desde = on + 4;
+        return i.sentencia.substr(0, desde) + tabla + i.sentencia.substr(desde + i.tabla.size());
+    }
+
+    static std::string fila_en(const FilaSql& f, const std::string& tabla) {
+        if (tabla == f.tabla) return f.sentencia;
+        std::string cols, vals;
+        for (size_t n = 0; n < f.columnas.size(); ++n) {
+            cols += (n ? "," : "") + f.columnas[n];
+            vals += (n ? "," : "") + f.valores[n];
+        }
+        return "INSERT INTO " + tabla + " (" + cols + ") VALUES (" + vals + ")";
+    }
+
     void completo(const TablaSql& t, const std::vector<const IndiceSql*>& indices, const Esquema::Datos* d,
                   const std::vector<std::string>& tiene) {
-        std::vector<std::string> agregadas;
-        for (const auto& c : t.columnas) {
-            if (std::find(tiene.begin(), tiene.end(), mayusculas_ascii(c.nombre)) != tiene.end()) continue;
-            q_.Ejecuto({"ALTER TABLE " + t.nombre + " ADD " + c.nombre + " " + tipo_para_agregar(c.tipo)});
-            agregadas.push_back(c.nombre);
-            informe_.columnasAgregadas.push_back(t.nombre + "." + c.nombre);
+        {
+            // Where the engine undoes table changes with the transaction, the columns and their values
+            // come together. Elsewhere the values are given by the next run too: a column that no row
+            // has a value in gets the reference values, so a run cut short after adding it is finished.
+            std::optional<Transaction> cambios;
+            if (dialecto().transactionalSchemaChanges()) cambios.emplace(db_);
+            std::vector<std::string> agregadas;
+            for (const auto& c : t.columnas) {
+                if (std::find(tiene.begin(), tiene.end(), mayusculas_ascii(c.nombre)) != tiene.end())
+                    continue;
+                q_.Ejecuto(
+                    {"ALTER TABLE " + t.nombre + " ADD " + c.nombre + " " + tipo_para_agregar(c.tipo)});
+                agregadas.push_back(c.nombre);
+            }
+            const int completadas = d ? completo_valores(t, *d, agregadas) : 0;
+            if (cambios) cambios->commit();
+            for (const auto& c : agregadas) informe_.columnasAgregadas.push_back(t.nombre + "." + c);
+            informe_.filasCompletadas += completadas;
         }
-        if (d && !agregadas.empty()) completo_valores(t, *d, agregadas);
         for (const auto* i : indices) {
             if (existe_indice(*i)) continue;
             try {
@@ -149,35 +187,55 @@ class Aprovisionador {
         }
     }
 
-    // Columns added in this run get their reference values on the rows found by key; nothing else
-    // of the row is touched.
-    void completo_valores(const TablaSql& t, const Esquema::Datos& d,
-                          const std::vector<std::string>& agregadas) {
-        if (d.clave.empty()) return;
+    static bool es_una_de(const std::vector<std::string>& nombres, const std::string& col) {
+        return std::any_of(nombres.begin(), nombres.end(), [&](const std::string& n) {
+            return mayusculas_ascii(n) == mayusculas_ascii(col);
+        });
+    }
+
+    // The reference values of the columns added in this run, and of any reference column that no row has
+    // a value in (one added by a run that was cut short), on the rows found by key; nothing else of the
+    // row is touched. Answers how many rows got values.
+    int completo_valores(const TablaSql& t, const Esquema::Datos& d,
+                         const std::vector<std::string>& agregadas) {
+        if (d.clave.empty() || d.filas.empty()) return 0;
         for (const auto& k : d.clave)
-            for (const auto& a : agregadas)
-                if (mayusculas_ascii(k) == mayusculas_ascii(a)) return;
+            if (es_una_de(agregadas, k)) return 0;
+        // Reference columns (not keys) that the shipped rows give a value to.
+        std::vector<std::string> columnas;
+        for (const auto& f : d.filas)
+            for (size_t n = 0; n < f.columnas.size(); ++n)
+                if (!es_una_de(d.clave, f.columnas[n]) && !es_una_de(columnas, f.columnas[n]) &&
+                    mayusculas_ascii(f.valores[n]) != "NULL")
+                    columnas.push_back(f.columnas[n]);
+        std::vector<std::string> vacias;
+        for (const auto& c : columnas) {
+            if (es_una_de(agregadas, c)) {
+                vacias.push_back(c);
+                continue;
+            }
+            if (primera_celda("select count(" + c + ") from " + t.nombre) == "0" &&
+                primera_celda("select count(*) from " + t.nombre) != "0")
+                vacias.push_back(c);
+        }
+        if (vacias.empty()) return 0;
+        int completadas = 0;
         Transaction tr(db_);
         for (const auto& f : d.filas) {
             std::string set, where;
             for (size_t n = 0; n < f.columnas.size(); ++n) {
-                const std::string col = mayusculas_ascii(f.columnas[n]);
-                const bool esNueva =
-                    std::any_of(agregadas.begin(), agregadas.end(),
-                                [&](const std::string& a) { return mayusculas_ascii(a) == col; });
-                const bool esClave = std::any_of(d.clave.begin(), d.clave.end(), [&](const std::string& k) {
-                    return mayusculas_ascii(k) == col;
-                });
-                if (esNueva) set += (set.empty() ? "" : ",") + f.columnas[n] + "=" + f.valores[n];
-                if (esClave)
+                if (es_una_de(vacias, f.columnas[n]))
+                    set += (set.empty() ? "" : ",") + f.columnas[n] + "=" + f.valores[n];
+                if (es_una_de(d.clave, f.columnas[n]))
                     where += (where.empty() ? " where " : " and ") + f.columnas[n] + "=" + f.valores[n];
             }
             if (set.empty() || where.empty()) continue;
             if (primera_celda("select count(*) from " + t.nombre + where) == "0") continue;
             q_.Ejecuto({"update " + t.nombre + " set " + set + where});
-            ++informe_.filasCompletadas;
+            ++completadas;
         }
         tr.commit();
+        return completadas;
     }
 
     // A column added to a table that has rows cannot be NOT NULL or a key.
@@ -210,19 +268,23 @@ class Aprovisionador {
 
 }  // namespace
 
-std::string adapto_a_motor(const std::string& sentencia, const std::string& motor) {
+std::string adapto_a_motor(const TablaSql& t, const std::string& nombre, const std::string& motor) {
     const Dialect& d = Dialect::forEngine(motor);
-    TablaSql t;
-    if (!leo_tabla(sentencia, t)) return sentencia;
-    std::string s = "CREATE TABLE " + t.nombre + " (";
-    bool cambia = !d.tableOptions().empty();
+    std::string s = "CREATE TABLE " + nombre + " (";
+    bool cambia = nombre != t.nombre || !d.tableOptions().empty();
     for (size_t i = 0; i < t.columnas.size(); ++i) {
         const std::string tipo = d.columnType(t.columnas[i].tipo);
         cambia = cambia || tipo != t.columnas[i].tipo;
         s += (i ? ", " : "") + t.columnas[i].nombre + " " + tipo;
     }
     // Statements the engine takes as written are kept as written.
-    return cambia ? s + ")" + d.tableOptions() : sentencia;
+    return cambia ? s + ")" + d.tableOptions() : t.sentencia;
+}
+
+std::string adapto_a_motor(const std::string& sentencia, const std::string& motor) {
+    TablaSql t;
+    if (!leo_tabla(sentencia, t)) return sentencia;
+    return adapto_a_motor(t, t.nombre, motor);
 }
 
 std::vector<std::string> tablas_del_esquema() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/EsquemaSql.h"
 #include "data/DBConn.h"
 
 namespace kalma {
@@ -24,13 +25,16 @@ struct InformeBase {
     }
 };
 
-// Brings the database behind `db` to the courier schema. Each table is made with its indexes and its
-// reference rows in one transaction. Throws DatabaseError when a statement fails.
+// Brings the database behind `db` to the courier schema. Each table is made whole with its indexes and
+// its reference rows, or not at all; a run that was cut short is finished by the next. Throws DatabaseError
+// when a statement fails.
 InformeBase provisiono_base(DBConn& db);
 
 // A schema statement as the engine `motor` (DBConn::TipoMotor) takes it: on "MYSQL" a table gets the
 // binary no-pad collation and `timestamp` is written `datetime`; other engines take it unchanged.
 std::string adapto_a_motor(const std::string& sentencia, const std::string& motor);
+// The same for a table read from the schema, made under the name `nombre`.
+std::string adapto_a_motor(const TablaSql& t, const std::string& nombre, const std::string& motor);
 
 // The names of the tables of the schema, in creation order.
 std::vector<std::string> tablas_del_esquema();
