@@ -3,6 +3,8 @@
 # data sources are never touched. kalma_stop_servers stops the servers by their process ids; ./test calls
 # it on every exit path.
 
+kalma_scripts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 kalma_free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
 }
@@ -83,6 +85,7 @@ INI
   export HOME="$KALMA_TEST_DIR/home" XDG_CONFIG_HOME="$KALMA_TEST_DIR/home/.config" \
          XDG_DATA_HOME="$KALMA_TEST_DIR/home/.local/share"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+  kalma_start_net_servers
 }
 
 # A MariaDB server of its own: data folder made by mariadb-install-db in the test folder, listening on
@@ -188,6 +191,7 @@ kalma_library_sources() {
 }
 
 kalma_stop_servers() {
+  kalma_stop_net_servers
   # A data folder still being made (PostgreSQL failed to start meanwhile) is waited for: it ends alone.
   [ -n "${KALMA_MARIADB_INSTALL_PID:-}" ] && wait "$KALMA_MARIADB_INSTALL_PID" 2>/dev/null
   KALMA_MARIADB_INSTALL_PID=
@@ -204,4 +208,92 @@ kalma_stop_servers() {
   KALMA_PG_PID=
   [ -n "${KALMA_TEST_DIR:-}" ] && rm -rf "$KALMA_TEST_DIR"
   KALMA_TEST_DIR=
+}
+
+# The HTTPS servers of the tests (tests/servers/servidor_https.py, one process) and an authenticating
+# proxy (tinyproxy), on 127.0.0.1. A test CA is made here: "principal" has a certificate it signed for
+# 127.0.0.1 and localhost, "otro-nombre" one it signed for another name, "propio" a self-signed one and
+# "tls11" the CA's certificate with TLS 1.1 only. The data service's SQLite files live in
+# $KALMA_TEST_SERVICIO_DIR, one per alias.
+kalma_random() {
+  head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16
+}
+
+kalma_start_net_servers() {
+  local dir="$KALMA_TEST_DIR/https"
+  mkdir -p "$dir/datos"
+  (
+    cd "$dir"
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+      -subj "/CN=Kalma CA de prueba" -keyout ca.key -out ca.pem
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+      -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" -keyout propio.key \
+      -out propio.pem
+    local name
+    for name in principal:"IP:127.0.0.1,DNS:localhost" otro:"DNS:otro.invalid"; do
+      openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=${name%%:*}" \
+        -keyout "${name%%:*}.key" -out "${name%%:*}.csr"
+      printf 'subjectAltName=%s\n' "${name#*:}" >"${name%%:*}.ext"
+      openssl x509 -req -in "${name%%:*}.csr" -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
+        -extfile "${name%%:*}.ext" -out "${name%%:*}.pem"
+    done
+  ) >"$dir/openssl.log" 2>&1 || { cat "$dir/openssl.log"; return 1; }
+  KALMA_TEST_SERVICIO_USER=servicio KALMA_TEST_SERVICIO_PASSWORD=$(kalma_random)
+  KALMA_TEST_HTTP_USER=aduana KALMA_TEST_HTTP_PASSWORD=$(kalma_random)
+  /usr/bin/python3 "$kalma_scripts_dir/../tests/servers/servidor_https.py" --puertos "$dir/puertos" --datos "$dir/datos" \
+    --escucha "principal:$dir/principal.pem:$dir/principal.key" \
+    --escucha "otro_nombre:$dir/otro.pem:$dir/otro.key" \
+    --escucha "propio:$dir/propio.pem:$dir/propio.key" \
+    --escucha "tls11:$dir/principal.pem:$dir/principal.key:tls11" \
+    --usuario-datos "$KALMA_TEST_SERVICIO_USER" --clave-datos "$KALMA_TEST_SERVICIO_PASSWORD" \
+    --usuario-http "$KALMA_TEST_HTTP_USER" --clave-http "$KALMA_TEST_HTTP_PASSWORD" \
+    </dev/null >"$dir/servidor.log" 2>&1 &
+  KALMA_HTTPS_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    [ -f "$dir/puertos" ] && break
+    kill -0 "$KALMA_HTTPS_PID" 2>/dev/null || { cat "$dir/servidor.log"; return 1; }
+    sleep 0.05
+  done
+  [ -f "$dir/puertos" ] || { cat "$dir/servidor.log"; return 1; }
+  KALMA_TEST_HTTPS_PORT=$(sed -n 's/^principal=//p' "$dir/puertos")
+  KALMA_TEST_HTTPS_OTRO_NOMBRE_PORT=$(sed -n 's/^otro_nombre=//p' "$dir/puertos")
+  KALMA_TEST_HTTPS_PROPIO_PORT=$(sed -n 's/^propio=//p' "$dir/puertos")
+  KALMA_TEST_HTTPS_TLS11_PORT=$(sed -n 's/^tls11=//p' "$dir/puertos")
+  export KALMA_HTTPS_PID KALMA_TEST_HTTPS_PORT KALMA_TEST_HTTPS_OTRO_NOMBRE_PORT KALMA_TEST_HTTPS_PROPIO_PORT
+  export KALMA_TEST_HTTPS_TLS11_PORT KALMA_TEST_SERVICIO_USER KALMA_TEST_SERVICIO_PASSWORD
+  export KALMA_TEST_HTTP_USER KALMA_TEST_HTTP_PASSWORD
+  export KALMA_TEST_HTTPS_CA="$dir/ca.pem" KALMA_TEST_SERVICIO_DIR="$dir/datos"
+
+  # The proxy asks for basic authentication; tinyproxy drops its privileges when started as root.
+  local port; port=$(kalma_free_port)
+  KALMA_TEST_PROXY_USER=proxy KALMA_TEST_PROXY_PASSWORD=$(kalma_random)
+  {
+    printf 'Port %s\nListen 127.0.0.1\nBind 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 50\n' "$port"
+    printf 'BasicAuth %s %s\nLogLevel Connect\nLogFile "%s/tinyproxy.log"\n' \
+      "$KALMA_TEST_PROXY_USER" "$KALMA_TEST_PROXY_PASSWORD" "$dir"
+    [ "$(id -u)" -eq 0 ] && printf 'User nobody\nGroup nogroup\n'
+  } >"$dir/tinyproxy.conf"
+  chmod 755 "$dir"
+  touch "$dir/tinyproxy.log" && chmod 666 "$dir/tinyproxy.log"
+  tinyproxy -d -c "$dir/tinyproxy.conf" </dev/null >"$dir/tinyproxy.out" 2>&1 &
+  KALMA_PROXY_PID=$!
+  for i in $(seq 1 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    kill -0 "$KALMA_PROXY_PID" 2>/dev/null || { cat "$dir/tinyproxy.out"; return 1; }
+    sleep 0.05
+  done
+  export KALMA_PROXY_PID KALMA_TEST_PROXY_PORT=$port KALMA_TEST_PROXY_USER KALMA_TEST_PROXY_PASSWORD
+  export KALMA_TEST_PROXY_LOG="$dir/tinyproxy.log"
+}
+
+kalma_stop_net_servers() {
+  local pid
+  for pid in "${KALMA_PROXY_PID:-}" "${KALMA_HTTPS_PID:-}"; do
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || continue
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null || true
+  done
+  KALMA_PROXY_PID= KALMA_HTTPS_PID=
 }

@@ -29,6 +29,7 @@ class Opciones {
 
     bool isSet(const QString& nombre) const { return parser_.isSet(nombre); }
     QString value(const QString& nombre) const { return parser_.value(nombre); }
+    QStringList values(const QString& nombre) const { return parser_.values(nombre); }
     QStringList positionalArguments() const { return parser_.positionalArguments(); }
     // The alias: --alias when given, else the last /ALIAS= argument as the window reads it, else
     // DBCOURIER.
