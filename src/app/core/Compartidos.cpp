@@ -4,10 +4,13 @@
 #include "catalogs/Paises.h"
 #include "catalogs/TipoCambio.h"
 #include "catalogs/TipoEnvio.h"
+#include "records/Conocimiento.h"
 
 namespace kalma {
 
 Compartidos::Compartidos(DBConn& db) : db_(db) {
+    // Its index upkeep (rows without id dropped, indexes asked for) runs here, once per start.
+    conocimiento_ = std::make_unique<T_conocimiento>(&db, true);
     tipoEnvio_ = std::make_unique<T_tipo_envio>(&db);
     paises_ = std::make_unique<TPaises>(&db);
     monedas_ = std::make_unique<Tmonedas>(&db, false);

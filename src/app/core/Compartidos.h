@@ -12,6 +12,7 @@ class TPaises;
 class Tmonedas;
 class T_tipocambio;
 class CambioMonedas;
+class T_conocimiento;
 
 class Compartidos {
   public:
@@ -23,6 +24,7 @@ class Compartidos {
     Compartidos& operator=(const Compartidos&) = delete;
 
     DBConn& db() const { return db_; }
+    T_conocimiento& conocimiento() const { return *conocimiento_; }
     T_tipo_envio& tipo_envio() const { return *tipoEnvio_; }
     TPaises& paises() const { return *paises_; }
     Tmonedas& monedas() const { return *monedas_; }
@@ -35,10 +37,11 @@ class Compartidos {
     // units come before the shipment types; places, carriers, configuration, operations, second places,
     // list views and the bill and manifest collections before the exchange rates; the two clients
     // catalogs and export declarations after them), of which these are the ones this program uses.
-    std::unique_ptr<T_tipo_envio> tipoEnvio_;   // 7: shipment types
-    std::unique_ptr<TPaises> paises_;           // 8: countries
-    std::unique_ptr<Tmonedas> monedas_;         // 9: currencies, Cod false
-    std::unique_ptr<T_tipocambio> tipoCambio_;  // 18: exchange rates
+    std::unique_ptr<T_conocimiento> conocimiento_;  // 5: the bill record, with its index upkeep
+    std::unique_ptr<T_tipo_envio> tipoEnvio_;       // 7: shipment types
+    std::unique_ptr<TPaises> paises_;               // 8: countries
+    std::unique_ptr<Tmonedas> monedas_;             // 9: currencies, Cod false
+    std::unique_ptr<T_tipocambio> tipoCambio_;      // 18: exchange rates
     // The currencies and rates as the shipment types' value check sees them.
     std::unique_ptr<CambioMonedas> cambio_;
 };

@@ -1,0 +1,143 @@
+#pragma once
+// The record of one bill (a row of CONOCIMIENTOS) with its six lists of detail lines: load by id, change,
+// save; and the operations that work on the table directly (state and operation changes, grouping under a
+// parent bill, marks of validated identity cards, lookups by number).
+#include <memory>
+#include <string>
+
+#include "records/DetallesConocimiento.h"
+
+namespace kalma {
+
+class DBConn;
+class TImpQuery;
+
+// What a bill's number takes from the broker's configuration.
+class NumeracionConocimientos {
+  public:
+    virtual ~NumeracionConocimientos() = default;
+    virtual bool quitar_espacios() const = 0;  // numbers are stored without spaces
+    virtual bool agrega_prefijo() const = 0;   // a new bill's number starts with prefijo()
+    virtual std::string prefijo() const = 0;
+};
+
+class T_conocimiento {
+  public:
+    // With `crearIndicePrimario` (the shared object made at start-up), drops the rows without id and asks
+    // for the indexes of the bills and of their goods and payment lines, ignoring their failure.
+    T_conocimiento(DBConn* db, bool crearIndicePrimario);
+    ~T_conocimiento();
+    T_conocimiento(const T_conocimiento&) = delete;
+    T_conocimiento& operator=(const T_conocimiento&) = delete;
+
+    // The configuration the numbers follow (not owned); none means numbers are kept as given.
+    void seteo_numeracion(const NumeracionConocimientos* n) { numeracion_ = n; }
+
+    // The next free bill id (maximum plus one), on `cons` or the record's own query object.
+    int nuevo_numero(TImpQuery* cons = nullptr);
+    // Stores the record and replaces its detail lines, all in one transaction: a failure leaves the bill
+    // and its lines as they were (and a new record without id). Answers 2.
+    int salvo();
+    // Loads bill `cod`; false, with the record unchanged, when there is none.
+    bool cargo(int cod, bool para_mensaje = false, bool soloConcimiento = false);
+    void inicializo();
+    // Deletes bill `cod` and its detail lines, all or nothing.
+    void baja(int cod);
+    // Reserves an id by inserting a row that holds only it; a taken id moves on to the next one, a bounded
+    // number of times. Answers the id reserved.
+    int agrego_ID(int IdConoc);
+
+    void cambio_estado(int cod, int est);  // a grouped bill (state 10) keeps its state
+    void cambio_operacion(int cod, const std::string& oper);
+    void seteo_padre(int cod, int padre);
+    void desagrupar_guia(int id_guia);
+    bool es_guia_resultante_de_agrupar(int id_guia);
+
+    void salvoDatosCedula(const std::string& nom, const std::string& doc, const std::string& fecNAc,
+                          const std::string& dir, int idConoc);
+    bool tieneLaCedulaValidada(const std::string& nombre, const std::string& numDoc,
+                               const std::string& fechaNac);
+    void seteoGuiasCedulaValidada(const std::string& nombre, const std::string& numDoc,
+                                  const std::string& fechaNac);
+    void seteoCantidadEncomiendas(int conoc, int cantidad);
+    void seteo_tipo_envio(int tipo_de_envio);
+
+    // Lookups by number: 0 when nothing matches.
+    int existe_conocimiento(const std::string& num, int idmanif, int idconoc);
+    int doy_id_conoc(int idmanif, const std::string& nro, int tipo);
+    int doy_id_conoc_por_manif(int idmanif, const std::string& nro, int tipo);
+    int doy_id_conoc_busqueda(int idmanif, const std::string& nro);
+    int manifiestoSegunGuia(const std::string& num);
+
+    // Removes "<" and ">" from the text fields.
+    void elimino_caracteres_xml();
+
+    int id = 0;
+    int manifiesto = 0;
+    std::string numero;
+    int tipo = -1;  // in memory only: the kind of the bill's manifest
+    std::string NombreCons;
+    int CodDocCons = -1;
+    std::string NumeroCons;
+    std::string DireccionConsig;
+    std::string TelefonoCons;
+    std::string CorreoCons;
+    std::string fechaNacimientoCons;
+    int validoFecha = 0;
+    bool Numerado = false;
+    int estado = 0;
+    int NumeroDNA = 0;
+    int Pais = 0;
+    std::string embarque;
+    std::string descarga;
+    std::string master;
+    std::string operacion;
+    std::string tipo_registro = "A";
+    std::string NombreRemitente;
+    std::string DirRemitente;
+    std::string CorreoRemitente;  // in memory only
+    std::string TelRemitente;
+    int TipoDocRemitente = 0;
+    std::string DocumentoRemitente;
+    std::string fechaNacimientoRemitente;  // in memory only
+    int cantEncomiendas = 0;
+    std::string MailAgente;  // written on every save, never loaded
+    int opera = 0;
+    double PesoBruto = 0;
+    std::string TipoBulto = "PCS";
+    double Bultos = 0;
+    std::string Descripcion;
+    int TipoEnvio = 0;
+    int MonedaFOB = 0;
+    double ValorFOB = 0;
+    int MonedaFlete = 0;
+    double ValorFlete = 0;
+    int padre = 0;
+    T_partidas partidas;
+    std::string sust_peli;
+    int dnamaster = 0;
+    bool noexpresa = false;
+    bool obsequio = false;
+    bool pagoConfirmado = false;
+    T_mercaderias mercaderias;
+    T_pagos pagos;
+    T_asociaciones Asoc;
+    T_imagenes imagenes;
+    T_vuces vuces;
+
+    // A further query object for callers; the record does not use it.
+    TImpQuery& cons_Rep() { return *cons_Rep_; }
+
+  private:
+    void mantengo_indices();
+    // Inserts the id-only row for `n`, moving on past taken ids; answers the id inserted.
+    int reservo(TImpQuery& q, int n);
+    // The `id` (or another column) of the first row of the statement on `q`, or 0.
+    int primer_entero(TImpQuery& q, const std::vector<std::string>& lineas, const std::string& campo);
+
+    DBConn* db_;
+    const NumeracionConocimientos* numeracion_ = nullptr;
+    std::unique_ptr<TImpQuery> cons, cons1, cons_numeracion, cons_Rep_;
+};
+
+}  // namespace kalma

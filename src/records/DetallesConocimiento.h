@@ -1,0 +1,168 @@
+#pragma once
+// The six kinds of detail lines of a bill, each kept in its own table keyed by the bill's id: tariff lines
+// (PARTIDAS_ARANC), goods lines (CONOC_MERCADERIAS), payment lines (CONOC_PAGOS), linked documents
+// (CONOC_ASOC), image records (CONOC_IMAGENES) and permit lines (CONOC_VUCE). Each collection loads the
+// lines of one bill, writes them back as lines of a bill (the owner removes the old ones first, in the same
+// transaction), changes their transmission state in the database and looks lines up.
+#include <string>
+
+#include "records/ListaDetalle.h"
+#include "services/Models.h"
+
+namespace kalma {
+
+class DBConn;
+class TImpQuery;
+class TPaises;
+
+// Width of CONOC_MERCADERIAS.descripcion: a goods description is stored with at most this many characters.
+constexpr int kAnchoDescripcionMercaderia = 200;
+
+// The first `n` characters (not bytes) of a UTF-8 text.
+std::string primeros_caracteres(const std::string& s, int n);
+
+struct T_item_partidas {
+    std::string partida;
+    int pais_origen = 0;
+    std::string operacion;
+    bool numerado = false;
+    int estado = 0;
+};
+
+struct T_mercaderia {
+    int conocimiento = 0;
+    int orden = 0;
+    std::string tipoDeMercaderia;
+    std::string descripcion;
+    int moneda = 0;
+    int uc = 0;
+    double valor = 0;
+    int cantidad = 0;
+    std::string tipo_registro;
+    int estado = 0;
+    bool numerado = false;
+};
+
+struct T_pago {
+    int conocimiento = 0;
+    int orden = 0;
+    std::string formaDePago;
+    std::string emisor;
+    std::string tarjeta;
+    std::string tipo_registro;
+    int estado = 0;
+    bool numerado = false;
+};
+
+struct T_asociacion {
+    int tipo_doc = 0;
+    double cantidad = 0;
+    std::string numero_doc;
+    int aduana = 0;
+    int ano_prese = 0;
+    int nume_serie = 0;
+    int estado = 0;
+    bool numerado = false;
+    bool modificada = false;  // in memory only
+    std::string operacion;
+    bool es_dst = false;  // in memory only
+};
+
+struct T_imagen {
+    int idConoc = 0;
+    int secuencial = 0;
+    int numero = 0;
+    std::string tipo_registro;
+    int estado = 0;
+    bool numerado = false;
+};
+
+struct T_vuce {
+    int idConoc = 0;
+    std::string codigo;
+    std::string numero;
+    int linea = 0;
+    double cantidad = 0;
+    double valor = 0;
+    double peso = 0;
+    std::string tipo_registro;
+    int estado = 0;
+    bool numerado = false;
+};
+
+// What every collection shares: the connection its loads and state changes run on.
+template <class T>
+class DetalleConocimiento : public ListaDetalle<T> {
+  public:
+    explicit DetalleConocimiento(DBConn* db) : db_(db) {}
+    DBConn* db() const { return db_; }
+
+  protected:
+    DBConn* db_;
+};
+
+class T_partidas : public DetalleConocimiento<T_item_partidas> {
+  public:
+    using DetalleConocimiento::DetalleConocimiento;
+    T_item_partidas& getitem(int i) { return get_item(i); }
+    void cargo(int idConoc);
+    void salvo(int idConoc, TImpQuery& cons);
+    // One row per tariff line: caption the tariff line, one sub-item the country's name, icon its state.
+    void cargo_lista(ListModel& lista, const TPaises& paises) const;
+    // Merges an edited list back: lines kept are marked "M", new ones "A" (state 9), removed ones dropped
+    // or, when already registered, marked "B" with state 9.
+    void salvo_lista(const ListModel& lista, const TPaises& paises);
+};
+
+class T_mercaderias : public DetalleConocimiento<T_mercaderia> {
+  public:
+    using DetalleConocimiento::DetalleConocimiento;
+    void cargo(int idConoc);
+    // Descriptions longer than the column are cut to it, and the line keeps the cut text.
+    void salvo(int idConoc, TImpQuery& cons);
+    void cambio_operacion(int cod, int estado, int numerado);
+    // The last line of that goods type, or null.
+    T_mercaderia* get_merca(const std::string& cod);
+};
+
+class T_pagos : public DetalleConocimiento<T_pago> {
+  public:
+    using DetalleConocimiento::DetalleConocimiento;
+    void cargo(int idConoc);
+    void salvo(int idConoc, TImpQuery& cons);
+    void cambio_operacion(int cod, int estado, int numerado);
+    T_pago* get_Pago(const std::string& tipo, const std::string& emisor, const std::string& digitos);
+    bool existe(const std::string& tipo, const std::string& emisor, const std::string& digitos);
+};
+
+class T_asociaciones : public DetalleConocimiento<T_asociacion> {
+  public:
+    using DetalleConocimiento::DetalleConocimiento;
+    void cargo(int idConoc);
+    void salvo(int idConoc, TImpQuery& cons);
+    // Sets the state of the bill's stored documents whose operation is `operacion`.
+    void cambio_operacion(int cod, int estado, const std::string& operacion);
+};
+
+class T_imagenes : public DetalleConocimiento<T_imagen> {
+  public:
+    using DetalleConocimiento::DetalleConocimiento;
+    void cargo(int idConoc);
+    void salvo(int idConoc, TImpQuery& cons);
+    // Runs on the caller's query object, which stays open for its further use.
+    void cambio_operacion(int cod, int estado, int numerado, TImpQuery& Cons);
+    T_imagen* get_imagen(int secuencial, int imagen);
+    bool existe(int secuencial, int imagen);
+};
+
+class T_vuces : public DetalleConocimiento<T_vuce> {
+  public:
+    using DetalleConocimiento::DetalleConocimiento;
+    void cargo(int idConoc);
+    void salvo(int idConoc, TImpQuery& cons);
+    void cambio_operacion(int cod, int estado, int numerado);
+    T_vuce* get_vuce(const std::string& codigo, const std::string& numero, int linea);
+    bool existe(const std::string& codigo, const std::string& numero, int linea);
+};
+
+}  // namespace kalma
