@@ -5,6 +5,7 @@
 #include "data/Dialect.h"
 #include "data/TImpQuery.h"
 #include "data/Transaction.h"
+#include "records/Configuracion.h"
 
 namespace kalma {
 namespace {
@@ -92,7 +93,7 @@ int T_conocimiento::agrego_ID(int IdConoc) {
 }
 
 int T_conocimiento::salvo() {
-    if (numeracion_ && numeracion_->quitar_espacios())
+    if (configuracion_ && configuracion_->quitar_espacios)
         numero.erase(std::remove(numero.begin(), numero.end(), ' '), numero.end());
     DireccionConsig = primeros_caracteres(DireccionConsig, kAnchoDireccion);
     CorreoCons = primeros_caracteres(CorreoCons, kAnchoCorreo);
@@ -233,7 +234,7 @@ void T_conocimiento::inicializo() {
     id = 0;
     manifiesto = 0;
     numero.clear();
-    if (numeracion_ && numeracion_->agrega_prefijo()) numero = numeracion_->prefijo();
+    if (configuracion_ && configuracion_->agrega_prefijo) numero = configuracion_->prefijo;
     tipo = -1;
     NombreCons.clear();
     CodDocCons = -1;

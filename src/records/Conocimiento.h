@@ -11,15 +11,7 @@ namespace kalma {
 
 class DBConn;
 class TImpQuery;
-
-// What a bill's number takes from the broker's configuration.
-class NumeracionConocimientos {
-  public:
-    virtual ~NumeracionConocimientos() = default;
-    virtual bool quitar_espacios() const = 0;  // numbers are stored without spaces
-    virtual bool agrega_prefijo() const = 0;   // a new bill's number starts with prefijo()
-    virtual std::string prefijo() const = 0;
-};
+class T_configuracion;
 
 class T_conocimiento {
   public:
@@ -30,8 +22,9 @@ class T_conocimiento {
     T_conocimiento(const T_conocimiento&) = delete;
     T_conocimiento& operator=(const T_conocimiento&) = delete;
 
-    // The configuration the numbers follow (not owned); none means numbers are kept as given.
-    void seteo_numeracion(const NumeracionConocimientos* n) { numeracion_ = n; }
+    // The broker's configuration, whose quitar_espacios, agrega_prefijo and prefijo the bill's number
+    // follows (not owned); none means numbers are kept as given.
+    void seteo_configuracion(const T_configuracion* conf) { configuracion_ = conf; }
 
     // The next free bill id (maximum plus one), on `cons` or the record's own query object.
     int nuevo_numero(TImpQuery* cons = nullptr);
@@ -136,7 +129,7 @@ class T_conocimiento {
     int primer_entero(TImpQuery& q, const std::vector<std::string>& lineas, const std::string& campo);
 
     DBConn* db_;
-    const NumeracionConocimientos* numeracion_ = nullptr;
+    const T_configuracion* configuracion_ = nullptr;
     std::unique_ptr<TImpQuery> cons, cons1, cons_numeracion, cons_Rep_;
 };
 

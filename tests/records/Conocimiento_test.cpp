@@ -9,6 +9,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/TImpQuery.h"
+#include "records/Configuracion.h"
 #include "support/Provision.h"
 #include "support/TestDatabase.h"
 
@@ -294,25 +295,20 @@ TEST_P(Conocimiento, ReglasDeLaGrabacion) {
     }
 }
 
-struct Numeracion : NumeracionConocimientos {
-    bool quitar = false, prefijar = false;
-    bool quitar_espacios() const override { return quitar; }
-    bool agrega_prefijo() const override { return prefijar; }
-    std::string prefijo() const override { return "KQZ"; }
-};
-
 TEST_P(Conocimiento, NumeroSegunLaConfiguracion) {
-    Numeracion conf;
-    c->seteo_numeracion(&conf);
+    T_configuracion conf(&t->conn());
+    conf.prefijo = "KQZ";
+    conf.agrega_prefijo = conf.quitar_espacios = false;
+    c->seteo_configuracion(&conf);
     c->inicializo();
     EXPECT_EQ(c->numero, "");
-    conf.prefijar = true;
+    conf.agrega_prefijo = true;
     c->inicializo();
     EXPECT_EQ(c->numero, "KQZ");
     c->numero = "KQZ 12 34";
     c->salvo();
     EXPECT_EQ(uno("select numero from CONOCIMIENTOS where id=1"), "KQZ 12 34");
-    conf.quitar = true;
+    conf.quitar_espacios = true;
     c->salvo();
     EXPECT_EQ(c->numero, "KQZ1234");
     EXPECT_EQ(uno("select numero from CONOCIMIENTOS where id=1"), "KQZ1234");
