@@ -4,8 +4,8 @@
 -- type `timestamp` is written `datetime`.
 -- Dates that statements compare as text are kept as "yyyyMMdd" text. Keys reserved by inserting a row
 -- that holds only the key leave every other column NULL, so no other column is NOT NULL.
--- Tables the program makes itself at start-up (PAISESR, DUA00023, iclientes, DEX00001-4, TABLESUPDATE,
--- config01, REF_LUGAR) are left to it.
+-- Tables the program makes itself at start-up (PAISESR, DEX00001-4, TABLESUPDATE, config01) are left to
+-- it; REF_LUGAR, DUA00023 and iclientes are made here with every column their catalogs read.
 
 -- Manifests ------------------------------------------------------------------------------------------
 
@@ -269,6 +269,15 @@ CREATE UNIQUE INDEX LUGARESPX ON LUGARES (pais, lugar);
 CREATE INDEX LUGARESX01 ON LUGARES (lugar);
 CREATE INDEX LUGARESX02 ON LUGARES (nombre);
 
+-- References under which places arrive from outside; the name is copied from LUGARES, so it is as wide.
+CREATE TABLE REF_LUGAR (
+  codigo varchar(6),
+  lugar varchar(6),
+  nombre varchar(100)
+);
+CREATE INDEX REF_LUGARX01 ON REF_LUGAR (codigo);
+CREATE INDEX REF_LUGARX02 ON REF_LUGAR (lugar);
+
 CREATE TABLE TRANSPORTISTAS (
   nombre varchar(100),
   ruc varchar(20),
@@ -306,6 +315,41 @@ CREATE TABLE PESO (
   coef double precision
 );
 CREATE UNIQUE INDEX PESOPX ON PESO (Cod);
+
+-- Commercial units, with the unit's code before the customs service.
+CREATE TABLE DUA00023 (
+  codigo integer,
+  nombre varchar(200),
+  codigodna varchar(10)
+);
+CREATE UNIQUE INDEX DUA00023PX ON DUA00023 (codigo);
+
+-- Identity document types of clients and consignees, by code.
+CREATE TABLE TIPOS_DOCUMENTO (
+  codigo integer,
+  nombre varchar(100)
+);
+CREATE UNIQUE INDEX TIPOS_DOCUMENTOPX ON TIPOS_DOCUMENTO (codigo);
+
+-- The broker's clients; razonSocial, tipo and anulado are read by the list and combo fills.
+CREATE TABLE iclientes (
+  codigo integer,
+  nombre varchar(240),
+  direccion varchar(240),
+  tipodocumento integer,
+  tipodocumentoDGI integer,
+  numerodocumento varchar(100),
+  numerodocumentoefact varchar(100),
+  pais integer,
+  inactivo integer,
+  telefono varchar(200),
+  razonSocial varchar(240),
+  tipo integer,
+  anulado integer
+);
+CREATE UNIQUE INDEX iclientesPX ON iclientes (codigo);
+CREATE INDEX iclientesX01 ON iclientes (nombre);
+CREATE INDEX iclientesX02 ON iclientes (numerodocumento);
 
 -- The courier's private clients.
 CREATE TABLE CLIENTES (

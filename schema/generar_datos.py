@@ -101,6 +101,20 @@ EMISORES_TARJETAS = [
     ("OCA", "OCA"), ("CABA", "CABAL"), ("DISC", "DISCOVER"), ("JCB", "JCB"),
 ]
 
+# SAMPLE commercial units for the broker to review: (code, name, the unit's code before the customs service).
+DUA00023 = [
+    (1, "UNIDADES", "U"), (2, "KILOGRAMOS", "KG"), (3, "LITROS", "L"), (4, "METROS", "M"),
+    (5, "METROS CUADRADOS", "M2"), (6, "METROS CUBICOS", "M3"), (7, "PARES", "PAR"), (8, "DOCENAS", "DOC"),
+    (9, "JUEGOS", "JGO"), (10, "GRAMOS", "G"),
+]
+
+# SAMPLE identity document types of clients and consignees, for the broker to review. The codes are the
+# ones the electronic invoice translates (2 identity card, 4 tax number, 6 passport); national documents
+# are types 2 and 4.
+TIPOS_DOCUMENTO = [
+    (1, "OTRO"), (2, "CEDULA DE IDENTIDAD"), (3, "DOCUMENTO EXTRANJERO"), (4, "RUT"), (6, "PASAPORTE"),
+]
+
 # Default columns of the bill list: (nombre, campo, tipo, decimales, ancho).
 VISTASCONOC = [
     ("Numero", "numero", "CHR", 0, 110), ("Consignatario", "nombrecons", "CHR", 0, 200),
@@ -182,6 +196,10 @@ def main():
             [(c, float(k)) for c, k in PESO])
     escribo("TIPOS_TARJETAS", ["codigo"], "SAMPLE data", ["codigo", "descripcion"], TIPOS_TARJETAS)
     escribo("EMISORES_TARJETAS", ["codigo"], "SAMPLE data", ["codigo", "descripcion"], EMISORES_TARJETAS)
+    escribo("DUA00023", ["codigo"], "SAMPLE data for the broker to review", ["codigo", "nombre", "codigodna"],
+            DUA00023)
+    escribo("TIPOS_DOCUMENTO", ["codigo"], "SAMPLE data for the broker to review", ["codigo", "nombre"],
+            TIPOS_DOCUMENTO)
     escribo("VISTASCONOC", ["id"], "default columns of the bill list",
             ["id", "nombre", "campo", "posicion", "visible", "tipo", "decimales", "ancho"],
             [(i + 1, n, c, i + 1, 1, t, d, a) for i, (n, c, t, d, a) in enumerate(VISTASCONOC)])

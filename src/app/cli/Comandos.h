@@ -8,9 +8,17 @@
 
 namespace kalma::cli {
 
-// Exit codes shared by the subcommands. kDetenida: stopped by SIGINT or SIGTERM (128 + SIGINT, as a shell
-// reports a program that Ctrl-C ended).
-enum Salida { kOk = 0, kSinBase = 1, kUso = 2, kPlanilla = 3, kFalloBase = 4, kDetenida = 130 };
+// Exit codes shared by the subcommands. kNoEncontrado: what was asked for is not in the database. kDetenida:
+// stopped by SIGINT or SIGTERM (128 + SIGINT, as a shell reports a program that Ctrl-C ended).
+enum Salida {
+    kOk = 0,
+    kSinBase = 1,
+    kUso = 2,
+    kPlanilla = 3,
+    kFalloBase = 4,
+    kNoEncontrado = 5,
+    kDetenida = 130
+};
 
 struct Comando {
     std::string nombre;       // e.g. "leer", or "base crear"

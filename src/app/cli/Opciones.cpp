@@ -45,21 +45,22 @@ void Opciones::agrego_alias() {
 
 void Opciones::agrego_posicional(const QString& nombre, const QString& descripcion) {
     parser_.addPositionalArgument(nombre, descripcion);
-    posicional_ = Linea{nombre.toStdString(), descripcion.toStdString()};
+    posicionales_.push_back(Linea{nombre.toStdString(), descripcion.toStdString()});
 }
 
 std::string Opciones::ayuda() const {
     std::string s = "Uso: kalma " + comando_ + " [opciones]";
-    if (posicional_) s += " " + posicional_->nombres;
+    for (const auto& p : posicionales_) s += " " + p.nombres;
     s += "\n" + descripcion_ + "\n\nOpciones:\n";
     size_t ancho = 0;
     for (const auto& o : opciones_) ancho = std::max(ancho, o.nombres.size());
-    if (posicional_) ancho = std::max(ancho, posicional_->nombres.size());
+    for (const auto& p : posicionales_) ancho = std::max(ancho, p.nombres.size());
     auto linea = [&](const Linea& l) {
         return "  " + l.nombres + std::string(ancho + 2 - l.nombres.size(), ' ') + l.descripcion + "\n";
     };
     for (const auto& o : opciones_) s += linea(o);
-    if (posicional_) s += "\nArgumentos:\n" + linea(*posicional_);
+    if (!posicionales_.empty()) s += "\nArgumentos:\n";
+    for (const auto& p : posicionales_) s += linea(p);
     return s;
 }
 
@@ -95,7 +96,7 @@ std::optional<int> Opciones::analizo(const QStringList& args) {
         return kOk;
     }
     const QStringList posicionales = parser_.positionalArguments();
-    const qsizetype admitidos = posicional_ ? 1 : 0;
+    const auto admitidos = static_cast<qsizetype>(posicionales_.size());
     if (posicionales.size() > admitidos) {
         const QStringList sobran = posicionales.mid(admitidos);
         std::cerr << (sobran.size() == 1 ? "Sobra el argumento: " : "Sobran los argumentos: ")

@@ -19,12 +19,13 @@ class Opciones {
     void agrego(const QCommandLineOption& opcion);
     // --alias NOMBRE (default DBCOURIER); /ALIAS=NOMBRE is taken too, as the window takes it.
     void agrego_alias();
-    // The positional argument the command takes once (none when this is not called).
+    // A positional argument the command takes, in order (none when this is not called). Each one given is
+    // taken; those missing are the command's to check.
     void agrego_posicional(const QString& nombre, const QString& descripcion);
 
     // Parses the arguments (the program name first). Answers the exit code when the command stops here:
     // --help prints the help (kOk); an unknown option, a missing or unexpected value, or an argument
-    // beyond the positional one prints the reason (kUso). Nothing when the command goes on.
+    // beyond the positional ones prints the reason (kUso). Nothing when the command goes on.
     std::optional<int> analizo(const QStringList& args);
 
     bool isSet(const QString& nombre) const { return parser_.isSet(nombre); }
@@ -46,7 +47,7 @@ class Opciones {
     std::string descripcion_;
     QCommandLineParser parser_;
     std::vector<Linea> opciones_;
-    std::optional<Linea> posicional_;
+    std::vector<Linea> posicionales_;
     QStringList args_;
 };
 

@@ -1,0 +1,50 @@
+#pragma once
+// Small statement helpers the catalogs share: a query that answers one value of its first row, and a
+// cut of a text to a number of characters (never bytes, so a name is not cut inside a character).
+#include <string>
+#include <vector>
+
+#include "data/TImpQuery.h"
+
+namespace kalma::consultas {
+
+// Opens `lineas` and answers whether a row came back; the row stays open in `q`.
+inline bool hay_fila(TImpQuery& q, const std::vector<std::string>& lineas) {
+    q.Abro(lineas);
+    return !q.Eof();
+}
+
+// `campo` of the first row as text, or empty when no row came back. The query is closed.
+inline std::string texto(TImpQuery& q, const std::vector<std::string>& lineas, const std::string& campo) {
+    std::string r = hay_fila(q, lineas) ? q.FieldByName(campo).AsString() : std::string();
+    q.Close();
+    return r;
+}
+
+// `campo` of the first row as an integer, or 0 when no row came back. The query is closed.
+inline int entero(TImpQuery& q, const std::vector<std::string>& lineas, const std::string& campo) {
+    const int r = hay_fila(q, lineas) ? q.FieldByName(campo).AsInteger() : 0;
+    q.Close();
+    return r;
+}
+
+// Whether the statement answers a row. The query is closed.
+inline bool existe(TImpQuery& q, const std::vector<std::string>& lineas) {
+    const bool r = hay_fila(q, lineas);
+    q.Close();
+    return r;
+}
+
+// The first `n` characters of a UTF-8 text (all of it when it is shorter or `n` is not positive).
+inline std::string primeros_caracteres(const std::string& s, int n) {
+    if (n <= 0) return s;
+    int vistos = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+        if (vistos == n) return s.substr(0, i);
+        ++vistos;
+    }
+    return s;
+}
+
+}  // namespace kalma::consultas
