@@ -30,7 +30,7 @@ int caracteres(const std::string& s) {
 // Characters `desde` (from 1) to `hasta` of a text, as far as it reaches.
 std::string caracteres_entre(const std::string& s, int desde, int hasta) {
     const std::string hastaFin = primeros_caracteres(s, hasta);
-    const std::string antes = primeros_caracteres(s, desde - 1);
+    const std::string antes = desde > 1 ? primeros_caracteres(s, desde - 1) : std::string();
     return hastaFin.size() > antes.size() ? hastaFin.substr(antes.size()) : std::string();
 }
 

@@ -39,8 +39,14 @@ const struct {
     QStringList nombre;
     QStringList posicional;
 } kComandos[] = {
-    {{"base", "crear"}, {}},    {{"probar-conexion"}, {}},          {{"leer"}, {"a.xlsx"}},
-    {{"importar"}, {"a.xlsx"}}, {{"manifiesto", "mostrar"}, {"1"}},
+    {{"base", "crear"}, {}},
+    {{"probar-conexion"}, {}},
+    {{"leer"}, {"a.xlsx"}},
+    {{"importar"}, {"a.xlsx"}},
+    {{"manifiesto", "mostrar"}, {"1"}},
+    {{"catalogo", "listar"}, {"pesos"}},
+    {{"lugar", "resolver"}, {"MVD"}},
+    {{"peso", "convertir"}, {"1", "KG"}},
 };
 
 TEST_F(LineaDeComandos, CadaComandoRechazaLoQueNoConoceConUnMensajeEnEspanol) {
