@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 
 #include "data/Dialect.h"
@@ -508,10 +509,15 @@ std::optional<std::string> Statement::get(int i) {
             if (rc == SQL_NO_DATA) break;
             check(rc, "SQLGetData");
             if (ind == SQL_NULL_DATA) return std::nullopt;
-            size_t bytes = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf))
-                               ? sizeof buf - sizeof(SQLWCHAR)
-                               : static_cast<size_t>(ind);
-            acc.append(reinterpret_cast<const char16_t*>(buf), bytes / sizeof(SQLWCHAR));
+            size_t units = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf))
+                               ? std::size(buf) - 1
+                               : static_cast<size_t>(ind) / sizeof(SQLWCHAR);
+            // The MariaDB driver counts a character outside the Basic Multilingual Plane as one unit in
+            // the length it reports, though it writes both halves and the terminating zero: the last piece
+            // runs up to its terminator when that lies further.
+            if (rc == SQL_SUCCESS)
+                for (size_t n = units; n < std::size(buf) && buf[n] != 0; ++n) units = n + 1;
+            acc.append(reinterpret_cast<const char16_t*>(buf), units);
             if (rc == SQL_SUCCESS) break;
         }
         return toUtf8(acc.data(), acc.size());

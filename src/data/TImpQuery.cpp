@@ -122,6 +122,12 @@ double TField::AsFloat() const {
     if (*first == '+') ++first;
     double d = 0;
     auto r = std::from_chars(first, s.data() + s.size(), d);
+    if (r.ec == std::errc() && r.ptr < s.data() + s.size() && *r.ptr == ',') {
+        // A driver that writes numbers with the user's decimal comma (psqlODBC under such a locale).
+        std::string punto(first, s.data() + s.size());
+        punto[static_cast<size_t>(r.ptr - first)] = '.';
+        r = std::from_chars(punto.data(), punto.data() + punto.size(), d);
+    }
     return r.ec == std::errc() ? d : 0;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "data/TImpQuery.h"
 #include "support/TestDatabase.h"
 
@@ -209,6 +211,7 @@ TEST_P(QueryKinds, TextsOfEveryScriptAreStoredAndReadByteForByte) {
         "Ana 📦 Pérez 🇺🇾 José",           // emoji and a flag, then more accents in the same statement
         "𠀋𝐀 ü",                         // a 4-byte ideograph and a math letter before a 2-byte character
         "שלום עולם علي 123",             // right-to-left scripts
+        "O 📦 עברית 2",                   // an emoji ahead of enough text that a driver's length falls short
         "Jose\u0301 Nu\u0303n\u0303ez",  // combining marks
         "\u202Edcba\u202C \u200F",       // bidi controls
         largo,
@@ -232,6 +235,20 @@ TEST_P(QueryKinds, TextsOfEveryScriptAreStoredAndReadByteForByte) {
         ASSERT_FALSE(q.Eof());
         EXPECT_EQ(q.FieldByName("id").AsString(), id);
     }
+}
+
+// Numbers read back the same under a decimal-comma locale, whatever the driver writes them with.
+TEST_P(QueryKinds, FloatsReadTheSameUnderADecimalCommaLocale) {
+    t->exec("create table PESOS (coef double precision)");
+    t->exec("insert into PESOS (coef) values (0.45359237)");
+    const std::string antes = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "es_UY.UTF-8")) std::setlocale(LC_ALL, "de_DE.UTF-8");
+    TImpQuery q(db.get());
+    q.Abro({"select coef from PESOS"});
+    const double leido = q.FieldByName("coef").AsFloat();
+    q.Close();
+    std::setlocale(LC_ALL, antes.c_str());
+    EXPECT_DOUBLE_EQ(leido, 0.45359237);
 }
 
 std::string caseName(const ::testing::TestParamInfo<QueryCase>& info) {
