@@ -196,8 +196,9 @@ def main():
             [(c, float(k)) for c, k in PESO])
     escribo("TIPOS_TARJETAS", ["codigo"], "SAMPLE data", ["codigo", "descripcion"], TIPOS_TARJETAS)
     escribo("EMISORES_TARJETAS", ["codigo"], "SAMPLE data", ["codigo", "descripcion"], EMISORES_TARJETAS)
-    escribo("DUA00023", ["codigo"], "SAMPLE data for the broker to review", ["codigo", "nombre", "codigodna"],
-            DUA00023)
+    # No key: a broker's own units, made before the customs code column existed, keep their codes and get
+    # no customs code from a sample unit that happens to share one.
+    escribo("DUA00023", [], "SAMPLE data for the broker to review", ["codigo", "nombre", "codigodna"], DUA00023)
     escribo("TIPOS_DOCUMENTO", ["codigo"], "SAMPLE data for the broker to review", ["codigo", "nombre"],
             TIPOS_DOCUMENTO)
     escribo("VISTASCONOC", ["id"], "default columns of the bill list",

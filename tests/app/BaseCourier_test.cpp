@@ -45,8 +45,8 @@ class BaseCourier : public ::testing::TestWithParam<Engine> {
 
 TEST_P(BaseCourier, CreaTodoYUnaSegundaVezNoCambiaNada) {
     const InformeBase primera = test::provisiono(*t);
-    EXPECT_EQ(primera.tablasCreadas.size(), 27u);
-    EXPECT_EQ(primera.indicesCreados.size(), 37u);
+    EXPECT_EQ(primera.tablasCreadas.size(), 31u);
+    EXPECT_EQ(primera.indicesCreados.size(), 44u);
     EXPECT_GT(primera.filasInsertadas, 800);
     EXPECT_TRUE(primera.columnasAgregadas.empty());
     EXPECT_TRUE(primera.avisos.empty());
@@ -230,7 +230,7 @@ TEST_P(BaseCourier, CompletaUnaBaseQueTieneParteDelEsquema) {
     t->exec("INSERT INTO OPER VALUES ('A','ALTA PROPIA')");
 
     const InformeBase i = test::provisiono(*t);
-    EXPECT_EQ(i.tablasCreadas.size(), 25u);
+    EXPECT_EQ(i.tablasCreadas.size(), 29u);
     EXPECT_EQ(i.columnasAgregadas, (std::vector<std::string>{"MONEDAS.cod_dna", "MONEDAS.CodExterno"}));
     EXPECT_EQ(i.filasCompletadas, 1);
     EXPECT_TRUE(i.avisos.empty());

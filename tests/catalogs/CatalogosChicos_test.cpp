@@ -255,5 +255,35 @@ TEST_P(CatalogosChicos, WeightsInKilogramsWhateverTheLocale) {
     EXPECT_EQ(lista.rows[2].subItems, std::vector<std::string>{"0.45359237"});
 }
 
+// A database whose catalogs made their own tables (before provisioning knew them) gets the columns and
+// indexes that are missing; every row stays as it was.
+TEST(ProvisionSobreTablasDeLosCatalogos, AddsWhatIsMissingAndTouchesNoData) {
+    for (Engine e : engines()) {
+        SCOPED_TRACE(engineLabel(e));
+        TestDatabase t(e);
+        t.exec("create table DUA00023 (codigo int, nombre varchar(200))");
+        t.exec("insert into DUA00023 (codigo, nombre) values (1, 'CAJAS PROPIAS')");
+        t.exec("create table REF_LUGAR (codigo varchar(6), lugar varchar(6), nombre varchar(40))");
+        t.exec("insert into REF_LUGAR (codigo, lugar, nombre) values ('UYMVD', 'UY MVD', 'MONTEVIDEO')");
+        t.exec(
+            "create table iclientes (codigo integer, nombre varchar(240), direccion varchar(240), "
+            "tipodocumento "
+            "integer, tipodocumentoDGI integer, numerodocumento varchar(100), numerodocumentoefact "
+            "varchar(100), pais integer, inactivo integer, telefono varchar(200))");
+        t.exec("insert into iclientes (codigo, nombre, inactivo) values (7, 'PROPIO', 0)");
+        const InformeBase i = provisiono_base(t.conn());
+        EXPECT_EQ(i.columnasAgregadas,
+                  (std::vector<std::string>{"DUA00023.codigodna", "iclientes.razonSocial", "iclientes.tipo",
+                                            "iclientes.anulado"}));
+        EXPECT_EQ(t.rows("select codigo, nombre, codigodna from DUA00023"),
+                  std::vector<std::string>{"1|CAJAS PROPIAS|"});
+        EXPECT_EQ(t.rows("select * from REF_LUGAR"), std::vector<std::string>{"UYMVD|UY MVD|MONTEVIDEO"});
+        EXPECT_EQ(t.rows("select codigo, nombre, razonSocial from iclientes"),
+                  std::vector<std::string>{"7|PROPIO|"});
+        EXPECT_THROW(t.exec("insert into iclientes (codigo) values (7)"), DatabaseError);
+        EXPECT_TRUE(provisiono_base(t.conn()).sinCambios());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, CatalogosChicos, ::testing::ValuesIn(engines()),
                          [](const auto& info) { return engineLabel(info.param); });

@@ -93,10 +93,10 @@ TEST_P(Clientes, BrokersClientsRoundTripAndLookups) {
     EXPECT_EQ(l.Codigo(), 2);
     EXPECT_EQ(l.TipoDocumentoEFact1(), 2);
     ASSERT_TRUE(l.cargo_nro_doc("210000000018"));
-    ASSERT_TRUE(l.cargo(2, "1234567-8"));
-    EXPECT_EQ(l.Codigo(), 1);
+    ASSERT_TRUE(l.cargo(4, "210000000018"));
+    EXPECT_EQ(l.Codigo(), 2);
     EXPECT_FALSE(l.cargo(77));
-    EXPECT_EQ(l.Codigo(), 1);  // a miss leaves the client as it was
+    EXPECT_EQ(l.Codigo(), 2);  // a miss leaves the client as it was
     EXPECT_FALSE(l.cargo_nombre("NADIE"));
 
     ComboModel combo;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <set>
 
 #include "app/core/BaseCourier.h"
@@ -259,8 +260,9 @@ TEST_P(Lugares, ProvisionedPlacesHoldTheirLongestNames) {
     TestDatabase base(GetParam());
     provisiono_base(base.conn());
     T_lugares lugares(&base.conn(), &base.conn());
-    const auto largos =
-        base.rows("select pais, nombre from LUGARES where lugar='000' and length(nombre) > 40");
+    std::vector<std::string> largos;
+    for (const auto& fila : base.rows("select pais, nombre from LUGARES where lugar='000'"))
+        if (QString::fromStdString(fila).size() > 43) largos.push_back(fila);
     ASSERT_GE(largos.size(), 3u);
     for (const auto& fila : largos) {
         const std::string pais = fila.substr(0, 2);
