@@ -320,7 +320,7 @@ TEST_F(ProgramaBaseCrear, CreaLaBaseSqliteYSuOrigenDeDatos) {
     auto r = corro({"base", "crear", "--archivo", QString::fromStdString(base)}, entorno());
     ASSERT_EQ(r.codigo, 0) << r.texto;
     EXPECT_TRUE(std::filesystem::exists(base));
-    EXPECT_NE(r.texto.find("Tablas creadas (27)"), std::string::npos) << r.texto;
+    EXPECT_NE(r.texto.find("Tablas creadas (31)"), std::string::npos) << r.texto;
     const std::string odbc = leo(ini());
     EXPECT_NE(odbc.find("[DBCOURIER]"), std::string::npos) << odbc;
     EXPECT_NE(odbc.find("SQLite3"), std::string::npos) << odbc;
