@@ -11,6 +11,7 @@ namespace {
 void BM_AgregoRows(benchmark::State& state) {
     const int bills = static_cast<int>(state.range(0));
     std::vector<std::string> keys;
+    keys.reserve(static_cast<std::size_t>(bills) * 3);
     for (int row = 0; row < bills * 3; ++row) keys.push_back("KQZ" + std::to_string(1000000 + row / 3));
     for (auto _ : state) {
         kalma::TGuias guias;

@@ -328,14 +328,18 @@ void Connection::setIsolation(Isolation level) {
             v = SQL_TXN_SERIALIZABLE;
             break;
     }
-    // A driver without that level keeps its own; not an error for the caller.
-    SQLSetConnectAttrW(h_.get(), SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(v), 0);
+    // A driver without that level keeps its own; not an error for the caller. Integer attributes travel in
+    // the pointer argument, as the ODBC interface defines.
+    SQLSetConnectAttrW(h_.get(), SQL_ATTR_TXN_ISOLATION,
+                       reinterpret_cast<SQLPOINTER>(v),  // NOLINT(performance-no-int-to-ptr)
+                       0);
 }
 
 void Connection::setAutocommit(bool on) {
-    SQLRETURN rc =
-        SQLSetConnectAttrW(h_.get(), SQL_ATTR_AUTOCOMMIT,
-                           reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+    SQLRETURN rc = SQLSetConnectAttrW(
+        h_.get(), SQL_ATTR_AUTOCOMMIT,
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the ODBC interface's integer attribute
+        reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
     check(rc, SQL_HANDLE_DBC, h_.get(), "SQL_ATTR_AUTOCOMMIT", dialect_);
     autocommit_ = on;
 }
@@ -581,7 +585,7 @@ std::string installedDriverOf(const std::string& path) {
 }  // namespace
 
 std::string dataSourceDriver(const std::string& dsn) {
-    const std::string driver = dataSourceDriverValue(dsn);
+    std::string driver = dataSourceDriverValue(dsn);
     // Administrators often name the driver by its library ("/usr/lib/.../psqlodbcw.so"); the installed
     // driver with that library gives the description the engine is told by.
     if (driver.find('/') == std::string::npos && driver.find(".so") == std::string::npos) return driver;

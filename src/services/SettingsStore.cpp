@@ -192,7 +192,7 @@ bool makeDirs(const std::string& dir, mode_t lastMode) {
 // Key roots are case-insensitive like registry keys: an existing file spelt in another case is the same root.
 std::string filePath(const std::string& root) {
     const std::string dir = doy_dir_registro();
-    const std::string exact = dir + "/" + root + ".ini";
+    std::string exact = dir + "/" + root + ".ini";
     if (::access(exact.c_str(), F_OK) == 0) return exact;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {

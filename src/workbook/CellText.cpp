@@ -43,15 +43,15 @@ void appendGeneralNumber(std::string& out, double value) {
         out += std::to_string(std::abs(exponent));
     } else if (exponent < 0) {
         out += "0.";
-        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out.append(static_cast<std::size_t>(-exponent) - 1, '0');
         out += digits;
     } else if (n <= exponent + 1) {
         out += digits;
-        out.append(static_cast<std::size_t>(exponent + 1 - n), '0');
+        out.append(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
     } else {
-        out.append(digits, 0, static_cast<std::size_t>(exponent + 1));
+        out.append(digits, 0, static_cast<std::size_t>(exponent) + 1);
         out += '.';
-        out.append(digits, static_cast<std::size_t>(exponent + 1));
+        out.append(digits, static_cast<std::size_t>(exponent) + 1);
     }
 }
 

@@ -37,7 +37,7 @@ CompoundFile::CompoundFile(RandomReader read, std::uint64_t fileSize)
 
     // FAT sector ids: 109 in the header, the rest in the DIFAT chain.
     const std::uint32_t fatCount = u32(header + 0x2C);
-    for (int i = 0; i < 109 && fatSectors_.size() < fatCount; ++i)
+    for (std::size_t i = 0; i < 109 && fatSectors_.size() < fatCount; ++i)
         fatSectors_.push_back(u32(header + 0x4C + 4 * i));
     std::vector<char> sector(sectorSize);
     std::uint32_t difat = u32(header + 0x44);
@@ -56,7 +56,7 @@ CompoundFile::CompoundFile(RandomReader read, std::uint64_t fileSize)
             const char* raw = sector.data() + e;
             const std::uint16_t nameBytes = u16(raw + 0x40);
             Entry entry;
-            entry.type = raw[0x42];
+            entry.type = static_cast<unsigned char>(raw[0x42]);
             if ((entry.type != 1 && entry.type != 2 && entry.type != 5) || nameBytes < 2 || nameBytes > 64)
                 continue;
             for (std::size_t i = 0; i + 2 < nameBytes; i += 2) {

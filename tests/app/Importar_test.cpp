@@ -33,7 +33,7 @@ class KalmaImportar : public ::testing::Test {
         ASSERT_EQ(s.codigo, 0) << s.out << s.err;
     }
     QString archivo() { return QString::fromStdString(dir.file("courier.db")); }
-    Salida kalma(QStringList args) {
+    Salida kalma(const QStringList& args) {
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", QString::fromStdString(dir.file("home")));
         env.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("datos")));

@@ -270,7 +270,7 @@ TEST_F(KalmaLeer, DecimalCommaCsvAndNumbersThatCannotBeRead) {
         campos[24] = peso;
         std::string fila;
         for (size_t i = 0; i < campos.size(); ++i) fila += (i ? ";" : "") + campos[i];
-        const std::string path = dir_->file(nombre);
+        std::string path = dir_->file(nombre);
         std::ofstream(path) << std::string(35, ';') << "\n" << fila << "\n";
         return path;
     };

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -83,7 +85,9 @@ TEST(TextoCelda, NumbersMatchTheStandardConversionBitForBit) {
         const std::optional<double> read = numero_celda(sign == 2 ? "+" + text : text);
         ASSERT_TRUE(read) << text;
         const double got = *read;
-        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text << " " << got << " " << want;
+        // Bit for bit: the sign of a zero and the last unit of the mantissa count.
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want))
+            << text << " " << got << " " << want;
     }
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 class TablaNueva : public ::testing::TestWithParam<Engine> {};
 
-SentenciasDeTabla sentencias(std::vector<std::string> filas) {
+SentenciasDeTabla sentencias(const std::vector<std::string>& filas) {
     return [filas](const std::string& t) {
         std::vector<std::string> l{"create table " + t + " (codigo integer, nombre varchar(20))",
                                    "create unique index TABLAPRUEBAPX on " + t + " (codigo)"};

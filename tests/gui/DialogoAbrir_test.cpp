@@ -129,6 +129,7 @@ TEST(DialogoAbrir, UnaImportacionGrandeMientrasOtroProgramaUsaLaBaseLoGuardaTodo
     registro_dsn("KALMA_GUI_CARPETA", base.t().file());
     constexpr int kGuias = 20000;
     std::vector<FilaPlanilla> filas;
+    filas.reserve(kGuias);
     for (int i = 0; i < kGuias; ++i) filas.emplace_back(std::to_string(100000 + i), "Ana", "Luis", "LIBROS");
     escribo_planilla(carpeta + "/vuelo.xlsx", filas);
 

@@ -63,7 +63,7 @@ class Ventana : public ::testing::Test {
     }
     std::string planilla(const std::vector<FilaPlanilla>& filas,
                          const std::string& nombre = "manifiesto.xlsx") {
-        const std::string path = dir.file(nombre);
+        std::string path = dir.file(nombre);
         escribo_planilla(path, filas);
         return path;
     }
@@ -529,6 +529,7 @@ TEST_F(Ventana, EscapeDuranteLaLecturaLaDetieneYDejaLaListaComoEstaba) {
     f.leo_planilla(planilla_tres_guias());
     f.status->setText("antes");
     std::vector<FilaPlanilla> filas;
+    filas.reserve(5000);
     for (int i = 0; i < 5000; ++i) filas.emplace_back(std::to_string(1000 + i), "Rem", "Cons", "COSAS");
     const std::string grande = planilla(filas, "grande.xlsx");
 

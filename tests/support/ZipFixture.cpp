@@ -79,7 +79,7 @@ void put16(std::string& s, std::size_t at, std::uint16_t v) {
 
 std::string compoundFile(const std::vector<std::string>& streamNames) {
     // Header, one FAT sector (sector 0) and one directory sector (sector 1); up to three streams.
-    std::string f(512 * 3, '\0');
+    std::string f(std::size_t{512} * 3, '\0');
     const unsigned char sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::memcpy(f.data(), sig, 8);
     put16(f, 0x18, 0x3E);
@@ -93,9 +93,9 @@ std::string compoundFile(const std::vector<std::string>& streamNames) {
     put32(f, 0x3C, 0xFFFFFFFE);  // no mini FAT
     put32(f, 0x44, 0xFFFFFFFE);  // no DIFAT sectors
     put32(f, 0x4C, 0);           // FAT in sector 0
-    for (int i = 1; i < 109; ++i) put32(f, 0x4C + 4 * i, 0xFFFFFFFF);
+    for (std::size_t i = 1; i < 109; ++i) put32(f, 0x4C + 4 * i, 0xFFFFFFFF);
     const std::size_t fat = 512;
-    for (int i = 0; i < 128; ++i) put32(f, fat + 4 * i, 0xFFFFFFFF);
+    for (std::size_t i = 0; i < 128; ++i) put32(f, fat + 4 * i, 0xFFFFFFFF);
     put32(f, fat, 0xFFFFFFFD);      // sector 0 is FAT
     put32(f, fat + 4, 0xFFFFFFFE);  // sector 1, the directory, ends its chain
     const std::size_t dir = 1024;

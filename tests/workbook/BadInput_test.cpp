@@ -17,19 +17,19 @@ namespace {
 using fixture::ZipEntries;
 
 std::string writeBytes(const std::string& folder, const std::string& bytes) {
-    const std::string path = fixture::testFolder("bad-" + folder) + "/archivo.xlsx";
+    std::string path = fixture::testFolder("bad-" + folder) + "/archivo.xlsx";
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
 
 std::string writeNamed(const std::string& folder, const std::string& name, const std::string& bytes) {
-    const std::string path = fixture::testFolder("bad-" + folder) + "/" + name;
+    std::string path = fixture::testFolder("bad-" + folder) + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
 
 std::string writeZipFile(const std::string& folder, const ZipEntries& entries) {
-    const std::string path = fixture::testFolder("bad-" + folder) + "/archivo.xlsx";
+    std::string path = fixture::testFolder("bad-" + folder) + "/archivo.xlsx";
     EXPECT_TRUE(fixture::writeZip(path, entries));
     return path;
 }
@@ -40,7 +40,7 @@ std::string readBytes(const std::string& path) {
 }
 
 std::string goodXlsx(const std::string& folder) {
-    const std::string path = fixture::testFolder("bad-" + folder) + "/bueno.xlsx";
+    std::string path = fixture::testFolder("bad-" + folder) + "/bueno.xlsx";
     fixture::Rows rows;
     for (int r = 0; r < 200; ++r) rows.push_back({"guia " + std::to_string(r), r * 1.5, "texto de relleno"});
     EXPECT_TRUE(fixture::writeXlsx(path, rows));

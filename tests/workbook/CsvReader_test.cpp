@@ -10,7 +10,7 @@ namespace kalma {
 namespace {
 
 std::string writeFile(const std::string& name, const std::string& bytes) {
-    const std::string path = fixture::testFolder("csv-" + name) + "/planilla.txt";
+    std::string path = fixture::testFolder("csv-" + name) + "/planilla.txt";
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }

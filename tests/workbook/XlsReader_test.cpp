@@ -14,7 +14,7 @@ namespace kalma {
 namespace {
 
 std::string script(const std::string& folder, const std::string& body) {
-    const std::string path = fixture::testFolder("xls-" + folder) + "/lector";
+    std::string path = fixture::testFolder("xls-" + folder) + "/lector";
     std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
     ::chmod(path.c_str(), 0700);
     return path;
