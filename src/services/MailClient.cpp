@@ -201,7 +201,7 @@ bool TMailClient::Send() {
         muestro_error("No se pudo elegir " + program.name + " como programa de correo");
         return false;
     }
-    const int status = runProgram("xdg-email", args);
+    const int status = runProgram("xdg-email", args, true);
     if (status != 0) {
         muestro_error("No se pudo abrir el mensaje en " + program.name +
                       (status > 0 ? " (xdg-email terminó con el código " + std::to_string(status) + ")"
@@ -211,7 +211,7 @@ bool TMailClient::Send() {
     return true;
 }
 
-int runProgram(const std::string& program, const std::vector<std::string>& args) {
+int runProgram(const std::string& program, const std::vector<std::string>& args, bool mayStayOpen) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -224,7 +224,7 @@ int runProgram(const std::string& program, const std::vector<std::string>& args)
         const pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) break;
         if (r < 0) return -1;
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (mayStayOpen && std::chrono::steady_clock::now() >= deadline) {
             // Still open after the hand-over: it is the mail program itself; reaped when it ends.
             std::thread([pid] {
                 int ignored = 0;

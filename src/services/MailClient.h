@@ -89,7 +89,8 @@ class TMailClient {
 };
 
 // Runs a program with `args` (no shell) and waits for it; answers its exit status, or -1 when it could not
-// be started or did not end normally.
-int runProgram(const std::string& program, const std::vector<std::string>& args);
+// be started or did not end normally. A hand-over (`mayStayOpen`) that is still running after a while is
+// the mail program itself, left open: that answers 0 without waiting further.
+int runProgram(const std::string& program, const std::vector<std::string>& args, bool mayStayOpen = false);
 
 }  // namespace kalma

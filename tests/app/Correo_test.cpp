@@ -33,7 +33,7 @@ TEST(Correo, AbreElMensajeEnElProgramaDeCorreo) {
                              "--adjunto", QString::fromStdString(adjunto)});
     ASSERT_EQ(s.codigo, 0) << s.err;
     EXPECT_EQ(s.out, "Mensaje abierto en Grabador\n");
-    const auto args = escritorio.argumentos();
+    const auto args = escritorio.espero_argumentos();
     ASSERT_EQ(args.size(), 1u);
     const test::Mailto link(args[0]);
     EXPECT_EQ(link.to, "ana@correo.uy");

@@ -105,7 +105,7 @@ TEST(MailSend, EverythingReachesTheChosenProgramAsItWasWritten) {
     mail.AttachmentFiles.AddAttachment(adjunto, "manifiesto");
     ASSERT_TRUE(mail.Send()) << (mensajes.vistos.empty() ? "" : mensajes.vistos[0]);
 
-    const auto args = desktop.argumentos();
+    const auto args = desktop.espero_argumentos();
     ASSERT_EQ(args.size(), 1u);
     const Mailto link(args[0]);
     EXPECT_EQ(link.to, "ana@correo.uy");

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace kalma::test {
 namespace {
@@ -42,8 +44,10 @@ EscritorioCorreo::EscritorioCorreo() {
     setenv("XDG_CONFIG_HOME", dir_.file("config").c_str(), 1);
     setenv("DISPLAY", ":97", 1);  // the recorder needs none; xdg-open only asks whether there is one
     const std::string recorder = dir_.file("grabador.sh");
+    // Written aside and renamed, so a reader never sees half of them.
     std::ofstream(recorder) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                            << dir_.file("argumentos.txt") << "'\n";
+                            << dir_.file("argumentos.tmp") << "' && mv '" << dir_.file("argumentos.tmp")
+                            << "' '" << dir_.file("argumentos.txt") << "'\n";
     chmod(recorder.c_str(), 0755);
     entrada("grabador.desktop", "[Desktop Entry]\nType=Application\nName=Grabador\nExec=" + recorder +
                                     " %u\nMimeType=x-scheme-handler/mailto;\n");
@@ -61,6 +65,14 @@ EscritorioCorreo::~EscritorioCorreo() {
 void EscritorioCorreo::entrada(const std::string& id, const std::string& contenido, bool sistema) {
     std::ofstream(dir_.file((sistema ? "sistema" : "datos") + std::string("/applications/") + id))
         << contenido;
+}
+
+std::vector<std::string> EscritorioCorreo::espero_argumentos() const {
+    // The hand-over may come back while the mail program is still starting (a loaded machine).
+    const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(dir_.file("argumentos.txt")) && std::chrono::steady_clock::now() < hasta)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return argumentos();
 }
 
 std::vector<std::string> EscritorioCorreo::argumentos() const {

@@ -22,6 +22,8 @@ class EscritorioCorreo {
     void entrada(const std::string& id, const std::string& contenido, bool sistema = false);
     // The arguments the recording program got, one per element; empty when it did not run.
     std::vector<std::string> argumentos() const;
+    // The same, once the program has written them (up to a minute).
+    std::vector<std::string> espero_argumentos() const;
     const TempDir& dir() const { return dir_; }
 
   private:
