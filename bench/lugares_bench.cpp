@@ -140,12 +140,14 @@ void registro(const std::string& motor, Base* b) {
         ->Arg(1)
         ->Arg(0)
         ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
         ->Iterations(3);
     benchmark::RegisterBenchmark(("MonedaPaisUnidad/" + motor).c_str(), BM_BuscoMonedaPaisUnidad, b)
         ->ArgName("en_memoria")
         ->Arg(1)
         ->Arg(0)
         ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
         ->Iterations(3);
 }
 

@@ -64,6 +64,7 @@ T_lugares::T_lugares(DBConn* db, DBConn* dbCarga)
 T_lugares::~T_lugares() = default;
 
 void T_lugares::olvido() {
+    sinLugar_.clear();
     lugares_.clear();
     primeros_.clear();
     referencias_.clear();
@@ -130,7 +131,10 @@ std::string T_lugares::doy_cod_lugar(const std::string& s, const std::string& en
         return enPais.empty() || iso.rfind(enPais + " ", 0) == 0;
     };
     // A reference longer than its column was stored cut to it, and is found so.
-    if (std::string r = referencia(primeros_caracteres(s, anchoCodigo_)); !r.empty() && delPais(r)) return r;
+    const std::string corta = primeros_caracteres(s, anchoCodigo_);
+    // A text that named no place names none while LUGARES stays as it is and no reference is recorded.
+    if (enPais.empty() && sinLugar_.count(corta) != 0) return {};
+    if (std::string r = referencia(corta); !r.empty() && delPais(r)) return r;
 
     const std::string t = sin_blancos(s);
     std::string pais, lugar;
@@ -147,7 +151,10 @@ std::string T_lugares::doy_cod_lugar(const std::string& s, const std::string& en
         lugar = t;
     }
     const auto& fila = lugar_de(pais, lugar);
-    if (!fila) return {};
+    if (!fila) {
+        if (enPais.empty()) sinLugar_.insert(corta);
+        return {};
+    }
     const std::string iso = fila->pais + " " + fila->lugar;
     if (!delPais(iso)) return {};
 
@@ -177,6 +184,7 @@ void T_lugares::inserto_referencia(const std::string& codigo, const std::string&
 }
 
 void T_lugares::alta_referencia(const std::string& ref, const std::string& iso, const std::string& nombre) {
+    sinLugar_.clear();
     Transaction tr(*cons_ref->Database);
     cons_ref->Database->TakeLock("REF_LUGAR");
     registro_referencia(ref, iso, nombre);

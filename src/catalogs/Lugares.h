@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -96,6 +97,8 @@ class T_lugares {
     std::map<std::pair<std::string, std::string>, std::optional<Lugar>> lugares_;
     std::map<std::string, std::optional<Lugar>> primeros_;
     std::map<std::string, std::string> referencias_;
+    // Texts (as REF_LUGAR would keep them) that named no place; forgotten when a reference is recorded.
+    std::set<std::string> sinLugar_;
     int anchoCodigo_ = 0, anchoNombre_ = 0;
     bool anchosLeidos_ = false;
 };

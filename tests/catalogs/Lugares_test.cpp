@@ -193,6 +193,11 @@ TEST_P(Lugares, LookupsAnswerTheirNotFoundValues) {
     EXPECT_EQ(t->scalar("select nombre from REF_LUGAR where codigo='AR EZE' and lugar='AR EZE'"), "EZEIZA");
     l->eliminarReferencia("UY MVD", "MONTEVIDEO", "UYMVD");
     EXPECT_EQ(l->doy_cod_externo("URUGUAY", "MONTEVIDEO"), "UY MVD");
+    // A text that names no place is found once it is recorded as a reference.
+    EXPECT_EQ(l->doy_cod_lugar("NADA"), "");
+    EXPECT_EQ(l->doy_cod_lugar("NADA"), "");
+    l->alta_referencia("NADA", "UY PDP", "PUNTA DEL ESTE");
+    EXPECT_EQ(l->doy_cod_lugar("NADA"), "UY PDP");
     // A reference removed is learned again from LUGARES.
     EXPECT_EQ(l->doy_cod_lugar("UYMVD"), "UY MVD");
     EXPECT_TRUE(l->esta_lugar("UYMVD"));
