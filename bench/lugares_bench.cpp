@@ -29,47 +29,47 @@ constexpr int kFilas = 100000;
 
 struct Base {
     std::unique_ptr<DBConn> db;
-    std::vector<std::string> textos;  // the place texts of one manifest
+    std::vector<std::string> textos;            // the place texts of one manifest
+    std::vector<std::string> textosAlternados;  // the same, places in two outside forms
 };
 
-// A realistic mix: most rows repeat a few dozen places in the forms couriers write them; some bring a
-// code for the first time, some a name, a few an unknown code.
-std::vector<std::string> textos_de_lugares(DBConn& db) {
+// A realistic mix for one courier's manifest: places come as canonical codes or in the courier's own
+// outside form (the code without its blank, or the bare location code for some places), each place always
+// in the same outside form; every place is a new code at its first row (REF_LUGAR starts empty); some rows
+// bring a place name, a few an unknown code. `alternadas` instead gives each place two outside forms in
+// turn, which makes each row learn its reference again (a place keeps one outside reference).
+std::vector<std::string> textos_de_lugares(DBConn& db, bool alternadas) {
     TImpQuery q(&db, true);
     q.Abro({"select pais, lugar, nombre from LUGARES where lugar<>'000' order by pais, lugar"});
-    std::vector<std::string> codigos, compactos, nombres, sueltos;
+    std::vector<std::string> codigos, externos, otros, nombres;
     for (; !q.Eof(); q.Next()) {
         const std::string p = q.FieldByName("pais").AsString(), l = q.FieldByName("lugar").AsString();
         codigos.push_back(p + " " + l);
-        compactos.push_back(p + l);
-        sueltos.push_back(l);
+        externos.push_back(codigos.size() % 3 == 0 ? l : p + l);
+        otros.push_back(p + l + "1");
         nombres.push_back(q.FieldByName("nombre").AsString());
     }
     q.Close();
     std::vector<std::string> v;
     v.reserve(kFilas);
     for (int i = 0; i < kFilas; ++i) {
-        const auto k = static_cast<size_t>(i * 7919);
+        // Places drawn with a fixed generator.
+        const auto k = static_cast<size_t>((static_cast<unsigned>(i) * 2654435761u) >> 8);
         switch (i % 10) {
             case 0:
             case 1:
             case 2:
             case 3:
+            case 4:
                 v.push_back(codigos[k % codigos.size()]);
                 break;
-            case 4:
             case 5:
-                v.push_back(compactos[k % compactos.size()]);
-                break;
             case 6:
-                v.push_back(sueltos[k % sueltos.size()]);
-                break;
             case 7:
-                v.push_back(nombres[k % nombres.size()]);
+                v.push_back(alternadas && i % 2 ? otros[k % otros.size()] : externos[k % externos.size()]);
                 break;
-            case 8:  // a code seen for the first time in this manifest, of a known place
-                v.push_back(codigos[k % codigos.size()].substr(0, 2) + "-" +
-                            codigos[k % codigos.size()].substr(3) + std::to_string(i % 3));
+            case 8:
+                v.push_back(nombres[k % nombres.size()]);
                 break;
             default:
                 v.push_back("ZZ Q" + std::to_string(i % 50));
@@ -81,7 +81,9 @@ std::vector<std::string> textos_de_lugares(DBConn& db) {
 // One manifest's place texts through one catalog, on a REF_LUGAR that has learned nothing yet.
 void BM_ResueloLugares(benchmark::State& state, Base* b) {
     const bool enMemoria = state.range(0) != 0;
-    const int filas = enMemoria ? kFilas : kFilas / 50;
+    const bool alternadas = state.range(1) != 0;
+    const int filas = enMemoria && !alternadas ? kFilas : kFilas / 50;
+    const std::vector<std::string>& textos = alternadas ? b->textosAlternados : b->textos;
     for (auto _ : state) {
         state.PauseTiming();
         TImpQuery q(b->db.get(), true);
@@ -92,9 +94,10 @@ void BM_ResueloLugares(benchmark::State& state, Base* b) {
         size_t hallados = 0;
         for (int i = 0; i < filas; ++i) {
             if (!enMemoria) lugares.olvido();
-            hallados += lugares.doy_cod_lugar(b->textos[static_cast<size_t>(i)]).size();
+            hallados += lugares.doy_cod_lugar(textos[static_cast<size_t>(i)]).size();
         }
         benchmark::DoNotOptimize(hallados);
+        state.counters["hallados"] = static_cast<double>(hallados);
     }
     state.counters["busquedas/s"] = benchmark::Counter(
         static_cast<double>(filas) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -136,9 +139,10 @@ void BM_BuscoMonedaPaisUnidad(benchmark::State& state, Base* b) {
 
 void registro(const std::string& motor, Base* b) {
     benchmark::RegisterBenchmark(("Lugares/" + motor).c_str(), BM_ResueloLugares, b)
-        ->ArgName("en_memoria")
-        ->Arg(1)
-        ->Arg(0)
+        ->ArgNames({"en_memoria", "alternadas"})
+        ->Args({1, 0})
+        ->Args({0, 0})
+        ->Args({1, 1})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(3);
@@ -153,7 +157,8 @@ void registro(const std::string& motor, Base* b) {
 
 void preparo(Base& b) {
     provisiono_base(*b.db);
-    b.textos = textos_de_lugares(*b.db);
+    b.textos = textos_de_lugares(*b.db, false);
+    b.textosAlternados = textos_de_lugares(*b.db, true);
 }
 
 }  // namespace
