@@ -212,6 +212,7 @@ TEST_P(QueryKinds, TextsOfEveryScriptAreStoredAndReadByteForByte) {
         "𠀋𝐀 ü",                         // a 4-byte ideograph and a math letter before a 2-byte character
         "שלום עולם علي 123",             // right-to-left scripts
         "O 📦 עברית 2",                   // an emoji ahead of enough text that a driver's length falls short
+        "עליכם",                         // no emoji, and still a driver's length falls one character short
         "Jose\u0301 Nu\u0303n\u0303ez",  // combining marks
         "\u202Edcba\u202C \u200F",       // bidi controls
         largo,

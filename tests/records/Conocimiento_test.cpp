@@ -22,7 +22,7 @@ using test::TestDatabase;
 // Texts that break naive quoting or a narrow character set.
 const std::string kComillas = "O'Neil \"el \\\\ viejo\" \\";
 const std::string kEmoji = "Caja 📦 frágil ✈️";
-const std::string kDerecha = "שלום עולם";
+const std::string kDerecha = "שלום עליכם";
 
 std::string d(double v) {
     return TImpQuery::FloatToStr(v);
