@@ -479,14 +479,15 @@ TEST_F(Ventana, EscapeOCerrarDuranteLaImportacionLaDetieneTrasLaGuiaEnCurso) {
         f.show();
         f.leo_planilla(planilla_tres_guias());
         lleno_campos(numero.c_str(), "M1", "US MIA", "UY MVD");
-        // Another connection holds the write lock, so the run waits on its first write; the user stops it
-        // then, and the lock goes.
+        // Another connection holds the write lock, so the run waits on its first write (up to the driver's
+        // ten seconds); the user stops it then, and the lock goes. Three seconds leave a loaded machine the
+        // time to reach that write.
         DBConn otra;
         ASSERT_TRUE(otra.Connect(base.t().parameters()));
         otra.BeginTransaction();
         TImpQuery q(&otra, true);
         q.Ejecuto({"insert into manifiestos (id, numero_manif) values (99, 'OTRO')"});
-        QTimer::singleShot(300, &f, [&] {
+        QTimer::singleShot(3000, &f, [&] {
             if (cerrando)
                 f.close();
             else
