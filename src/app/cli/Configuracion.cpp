@@ -1,0 +1,260 @@
+// kalma configuracion mostrar / fijar: the broker's configuration as the courier library holds it, shown
+// and changed one field at a time. The customs-service password is never printed: only whether one is
+// kept.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <charconv>
+#include <iostream>
+#include <variant>
+
+#include "app/cli/Comandos.h"
+#include "app/cli/Opciones.h"
+#include "records/Configuracion.h"
+#include "services/Errors.h"
+#include "services/Utilidades.h"
+
+namespace kalma::cli {
+namespace {
+
+using Miembro = std::variant<std::string T_configuracion::*, int T_configuracion::*, bool T_configuracion::*>;
+
+struct Campo {
+    const char* nombre;
+    Miembro miembro;
+    int largo = 0;  // characters the column holds; 0: no limit of the program's
+    bool soloLectura = false;
+};
+
+// The fields in their declared order; the password and the checks are shown apart.
+const std::vector<Campo>& campos() {
+    using C = T_configuracion;
+    static const std::vector<Campo> lista = {
+        {"declarante", &C::declarante, 100},
+        {"casilla", &C::casilla, 100},
+        {"ruc", &C::ruc, 20},
+        {"prefijo", &C::prefijo, 20},
+        {"agrega_prefijo", &C::agrega_prefijo},
+        {"quitar_espacios", &C::quitar_espacios},
+        {"cliente_msg_imp", &C::cliente_msg_imp},
+        {"cliente_msg_exp", &C::cliente_msg_exp},
+        {"lugar_guia_igual_manif", &C::lugar_guia_igual_manif},
+        {"sustituir_especiales", &C::sustituir_especiales},
+        {"car_especiales", &C::car_especiales, 100},
+        {"email", &C::email, 240},
+        {"dir_in", &C::dir_in},
+        {"dir_out", &C::dir_out},
+        {"dir_temp", &C::dir_temp},
+        {"dir_resp", &C::dir_resp},
+        {"userdna", &C::userdna, 100},
+        {"passdna", &C::passdna},
+        {"tipo_envio_dna", &C::tipo_envio_dna},
+        {"cantEnvios", &C::cantEnvios},
+        {"usar_firmador_externo", &C::usar_firmador_externo, 0, true},
+        {"Id_firmador_externo", &C::Id_firmador_externo, 0, true},
+        {"Addr_firmador_externo", &C::Addr_firmador_externo, 0, true},
+        {"enviar_a_desa", &C::enviar_a_desa},
+        {"salvar_resp", &C::salvar_resp},
+    };
+    return lista;
+}
+
+constexpr const char* kPassdna = "passdna";
+
+const Campo* busco_campo(const std::string& nombre) {
+    for (const auto& c : campos())
+        if (mayusculas_ascii(c.nombre) == mayusculas_ascii(nombre)) return &c;
+    return nullptr;
+}
+
+std::string nombres_de_campos() {
+    std::string s;
+    for (const auto& c : campos())
+        if (!c.soloLectura) s += (s.empty() ? "" : ", ") + std::string(c.nombre);
+    return s;
+}
+
+int caracteres(const std::string& s) {
+    int n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::string como_texto(const T_configuracion& conf, const Campo& c) {
+    if (c.nombre == std::string(kPassdna)) return conf.passdna.empty() ? "(vacía)" : "(guardada)";
+    return std::visit(
+        [&](auto m) -> std::string {
+            const auto& v = conf.*m;
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>)
+                return v ? "sí" : "no";
+            else if constexpr (std::is_same_v<T, int>)
+                return std::to_string(v);
+            else
+                return v;
+        },
+        c.miembro);
+}
+
+QJsonObject como_json(const T_configuracion& conf) {
+    QJsonObject o;
+    for (const auto& c : campos()) {
+        if (c.nombre == std::string(kPassdna)) {
+            o.insert("passdna_guardada", !conf.passdna.empty());
+            continue;
+        }
+        std::visit(
+            [&](auto m) {
+                const auto& v = conf.*m;
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::string>)
+                    o.insert(c.nombre, QString::fromStdString(v));
+                else
+                    o.insert(c.nombre, v);
+            },
+            c.miembro);
+    }
+    QJsonArray checks;
+    for (int i = 0; i < conf.validaciones.Count(); ++i)
+        checks.append(QJsonObject{{"campo", QString::fromStdString(conf.validaciones.getitem(i).campo)},
+                                  {"validar", conf.validaciones.getitem(i).validar}});
+    o.insert("validaciones", checks);
+    return o;
+}
+
+int mostrar(const QStringList& args) {
+    Opciones parser("configuracion mostrar", "Muestra la configuración del despachante.");
+    parser.agrego_alias();
+    parser.agrego(QCommandLineOption("json", "En JSON, un objeto con un valor por campo."));
+    if (const auto salida = parser.analizo(args)) return *salida;
+    DBConn db;
+    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
+    const T_configuracion conf(&db);
+    if (parser.isSet("json")) {
+        std::cout << QJsonDocument(como_json(conf)).toJson(QJsonDocument::Compact).toStdString() << "\n";
+    } else {
+        size_t ancho = 0;
+        for (const auto& c : campos()) ancho = std::max(ancho, std::string(c.nombre).size());
+        for (const auto& c : campos())
+            std::cout << c.nombre << std::string(ancho + 2 - std::string(c.nombre).size(), ' ')
+                      << como_texto(conf, c) << "\n";
+        std::cout << "validaciones";
+        if (conf.validaciones.Count() == 0) std::cout << std::string(ancho + 2 - 12, ' ') << "(ninguna)";
+        std::cout << "\n";
+        for (int i = 0; i < conf.validaciones.Count(); ++i) {
+            const auto& v = conf.validaciones.getitem(i);
+            const size_t n = caracteres(v.campo) + 2;
+            std::cout << "  " << v.campo << std::string(ancho + 2 > n ? ancho + 2 - n : 1, ' ')
+                      << (v.validar ? "sí" : "no") << "\n";
+        }
+    }
+    std::cout.flush();
+    return std::cout ? kOk : kFalloBase;
+}
+
+bool marca(const std::string& valor, bool& b) {
+    const std::string v = mayusculas_ascii(valor);
+    if (v == "1" || v == "SI" || v == "S\xc3\x8d" || v == "S\xc3\xad") {
+        b = true;
+        return true;
+    }
+    if (v == "0" || v == "NO") {
+        b = false;
+        return true;
+    }
+    return false;
+}
+
+bool entero(const std::string& valor, int& n) {
+    const auto [fin, ec] = std::from_chars(valor.data(), valor.data() + valor.size(), n);
+    return !valor.empty() && ec == std::errc() && fin == valor.data() + valor.size();
+}
+
+// Sets the field from the typed value; a value that does not fit raises UsageError.
+void asigno(T_configuracion& conf, const Campo& c, const std::string& valor) {
+    const std::string nombre = c.nombre;
+    std::visit(
+        [&](auto m) {
+            auto& v = conf.*m;
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                if (!marca(valor, v))
+                    throw UsageError("Valor inválido para " + nombre + ": use 1 o 0 (sí o no)");
+            } else if constexpr (std::is_same_v<T, int>) {
+                if (!entero(valor, v))
+                    throw UsageError("Valor inválido para " + nombre + ": debe ser un número entero");
+            } else {
+                if (c.largo > 0 && caracteres(valor) > c.largo)
+                    throw UsageError("El valor de " + nombre + " tiene " + std::to_string(caracteres(valor)) +
+                                     " caracteres; caben " + std::to_string(c.largo));
+                v = valor;
+            }
+        },
+        c.miembro);
+}
+
+int fijar(const QStringList& args) {
+    Opciones parser("configuracion fijar",
+                    "Cambia un campo de la configuración del despachante. Sin VALOR, la contraseña de "
+                    "Aduana (passdna) se lee de la entrada estándar, para que no quede en la lista de "
+                    "procesos ni en el historial.");
+    parser.agrego_alias();
+    parser.agrego_posicional("CAMPO", "Nombre del campo, como lo muestra 'kalma configuracion mostrar'.");
+    parser.agrego_posicional(
+        "VALOR",
+        "Valor nuevo: texto, número entero, o 1/0 (sí/no) en las marcas. Un valor que empieza con - va "
+        "tras --: kalma configuracion fijar -- cliente_msg_exp -5");
+    if (const auto salida = parser.analizo(args)) return *salida;
+    const QStringList pos = parser.positionalArguments();
+    const Campo* campo = nullptr;
+    std::string valor;
+    try {
+        if (pos.isEmpty()) throw UsageError("Indique el campo: kalma configuracion fijar CAMPO VALOR");
+        campo = busco_campo(pos[0].toStdString());
+        if (!campo)
+            throw UsageError("Campo desconocido: " + pos[0].toStdString() +
+                             "\nCampos: " + nombres_de_campos());
+        if (campo->soloLectura)
+            throw UsageError(std::string("El campo ") + campo->nombre + " es de solo lectura");
+        if (pos.size() > 1) {
+            valor = pos[1].toStdString();
+        } else if (campo->nombre == std::string(kPassdna)) {
+            std::getline(std::cin, valor);
+            if (!valor.empty() && valor.back() == '\r') valor.pop_back();
+        } else {
+            throw UsageError(std::string("Falta el valor: kalma configuracion fijar ") + campo->nombre +
+                             " VALOR");
+        }
+    } catch (const UsageError& e) {
+        std::cerr << e.what() << "\n";
+        return kUso;
+    }
+    DBConn db;
+    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
+    T_configuracion conf(&db);
+    try {
+        asigno(conf, *campo, valor);
+    } catch (const UsageError& e) {
+        std::cerr << e.what() << "\n";
+        return kUso;
+    }
+    if (campo->nombre == std::string("enviar_a_desa")) {
+        // Kept in the settings store only, never in the database.
+        if (!conf.grabo_enviar_a_desa(conf.enviar_a_desa)) {
+            std::cerr << "No se pudo guardar enviar_a_desa en la configuración del usuario\n";
+            return kFalloBase;
+        }
+    } else {
+        conf.salvo();
+    }
+    std::cout << "Guardado " << campo->nombre << ": " << como_texto(conf, *campo) << "\n";
+    std::cout.flush();
+    return std::cout ? kOk : kFalloBase;
+}
+
+Registro registroMostrar({"configuracion mostrar", "Muestra la configuración del despachante", mostrar});
+Registro registroFijar({"configuracion fijar", "Cambia un campo de la configuración del despachante", fijar});
+
+}  // namespace
+}  // namespace kalma::cli

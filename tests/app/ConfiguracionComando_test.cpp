@@ -1,0 +1,178 @@
+// kalma configuracion mostrar / fijar as a user runs them: the real binary on a courier database made by
+// kalma base crear, with its settings in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "support/TestDatabase.h"
+
+namespace kalma {
+namespace {
+
+class KalmaConfiguracion : public ::testing::TestWithParam<test::Engine> {
+  protected:
+    struct Salida {
+        int codigo = -1;
+        std::string out, err;
+    };
+    void SetUp() override {
+        t = std::make_unique<test::TestDatabase>(GetParam());
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", QString::fromStdString(dir.file("home")));
+        env.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("datos")));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
+        QStringList crear{"base", "crear", "--alias"};
+        if (GetParam() == test::Engine::SQLite) {
+            env.insert("ODBCINI", QString::fromStdString(dir.file("odbc.ini")));
+            alias = "CONFIG";
+            crear << alias << "--archivo" << QString::fromStdString(t->file());
+        } else {
+            alias = QString::fromStdString(t->alias());
+            crear << alias;
+        }
+        const Salida s = kalma(crear);
+        ASSERT_EQ(s.codigo, 0) << s.out << s.err;
+    }
+    Salida kalma(QStringList args, const QByteArray& entrada = {}) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QString(KALMA_BUILD_DIR) + "/kalma", args);
+        p.write(entrada);
+        p.closeWriteChannel();
+        p.waitForFinished(120000);
+        return {p.exitCode(), p.readAllStandardOutput().toStdString(),
+                p.readAllStandardError().toStdString()};
+    }
+    Salida configuracion(QStringList args, const QByteArray& entrada = {}) {
+        return kalma(QStringList{"configuracion", args.value(0), "--alias", alias} + args.mid(1), entrada);
+    }
+    QJsonObject json() {
+        const Salida s = configuracion({"mostrar", "--json"});
+        EXPECT_EQ(s.codigo, 0) << s.err;
+        return QJsonDocument::fromJson(QByteArray::fromStdString(s.out)).object();
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<test::TestDatabase> t;
+    QProcessEnvironment env;
+    QString alias;
+};
+
+TEST_P(KalmaConfiguracion, FijaCadaCampoYLoMuestra) {
+    struct Caso {
+        QString campo, valor;
+        QJsonValue esperado;
+    };
+    const std::vector<Caso> casos = {
+        {"declarante", "Despachante O'Brien \\ Cía", "Despachante O'Brien \\ Cía"},
+        {"casilla", "\u05e9\u05dc\u05d5\u05dd", "\u05e9\u05dc\u05d5\u05dd"},
+        {"ruc", "214455660018", "214455660018"},
+        {"prefijo", "KQZ", "KQZ"},
+        {"agrega_prefijo", "1", true},
+        {"quitar_espacios", "sí", true},
+        {"cliente_msg_imp", "1234", 1234},
+        {"cliente_msg_exp", "-5", -5},
+        {"lugar_guia_igual_manif", "SI", true},
+        {"sustituir_especiales", "1", true},
+        {"car_especiales", "áé\U0001F4E6", "áé\U0001F4E6"},
+        {"email", "aduana@despachante.com.uy", "aduana@despachante.com.uy"},
+        {"dir_in", "/srv/van/entrada", "/srv/van/entrada"},
+        {"dir_out", "/srv/van/salida", "/srv/van/salida"},
+        {"dir_temp", "/tmp/van", "/tmp/van"},
+        {"dir_resp", "/srv/van/resp", "/srv/van/resp"},
+        {"userdna", "usuario.dna", "usuario.dna"},
+        {"tipo_envio_dna", "2", 2},
+        {"cantenvios", "3", 3},  // names without regard to case
+        {"enviar_a_desa", "1", true},
+        {"salvar_resp", "1", true},
+    };
+    for (const auto& c : casos) {
+        // "--" ends the options, so that a negative number is a value.
+        const Salida s = configuracion({"fijar", "--", c.campo, c.valor});
+        EXPECT_EQ(s.codigo, 0) << c.campo.toStdString() << ": " << s.err;
+    }
+    const QJsonObject o = json();
+    for (const auto& c : casos) {
+        const QString clave = c.campo == "cantenvios" ? "cantEnvios" : c.campo;
+        EXPECT_EQ(o.value(clave), c.esperado) << clave.toStdString();
+    }
+    // Back to false, one of them by "no".
+    EXPECT_EQ(configuracion({"fijar", "agrega_prefijo", "no"}).codigo, 0);
+    EXPECT_EQ(configuracion({"fijar", "salvar_resp", "0"}).codigo, 0);
+    EXPECT_FALSE(json().value("agrega_prefijo").toBool());
+    EXPECT_FALSE(json().value("salvar_resp").toBool());
+    EXPECT_EQ(t->rows("select count(*) from CONFIGURACION"), std::vector<std::string>{"1"});
+}
+
+TEST_P(KalmaConfiguracion, LaContrasenaNoSeMuestraNiQuedaEnLaBase) {
+    const std::string clave = "cl@ve-'secreta'";
+    EXPECT_FALSE(json().value("passdna_guardada").toBool());
+    // Read from standard input, so that it is in no process list.
+    Salida s = configuracion({"fijar", "passdna"}, QByteArray::fromStdString(clave + "\n"));
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out, "Guardado passdna: (guardada)\n");
+    const QJsonObject o = json();
+    EXPECT_TRUE(o.value("passdna_guardada").toBool());
+    EXPECT_FALSE(o.contains("passdna"));
+    s = configuracion({"mostrar"});
+    EXPECT_EQ(s.codigo, 0);
+    EXPECT_NE(s.out.find("passdna                 (guardada)\n"), std::string::npos) << s.out;
+    EXPECT_EQ(s.out.find("secreta"), std::string::npos);
+    EXPECT_EQ(t->scalar("select passdna from CONFIGURACION"), "");
+
+    // A clear password left in the table by an earlier program is moved on the next load.
+    t->exec("update CONFIGURACION set passdna='antigua'");
+    s = configuracion({"mostrar", "--json"});
+    EXPECT_EQ(s.out.find("antigua"), std::string::npos);
+    EXPECT_EQ(t->scalar("select passdna from CONFIGURACION"), "");
+    // Saving another field keeps the moved password.
+    EXPECT_EQ(configuracion({"fijar", "declarante", "X"}).codigo, 0);
+    EXPECT_TRUE(json().value("passdna_guardada").toBool());
+    EXPECT_EQ(t->scalar("select passdna from CONFIGURACION"), "");
+    EXPECT_EQ(configuracion({"fijar", "passdna", ""}).codigo, 0);
+    EXPECT_FALSE(json().value("passdna_guardada").toBool());
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, KalmaConfiguracion, ::testing::ValuesIn(test::engines()),
+                         [](const auto& info) { return test::engineLabel(info.param); });
+
+class KalmaConfiguracionUso : public KalmaConfiguracion {};
+
+TEST_P(KalmaConfiguracionUso, UnErrorDeUsoNoCambiaNada) {
+    const auto antes = t->rows("select * from CONFIGURACION");
+    struct Caso {
+        QStringList args;
+        std::string error;
+    };
+    const std::vector<Caso> casos = {
+        {{"fijar"}, "Indique el campo: kalma configuracion fijar CAMPO VALOR\n"},
+        {{"fijar", "nada", "1"}, "Campo desconocido: nada\n"},
+        {{"fijar", "declarante"}, "Falta el valor: kalma configuracion fijar declarante VALOR\n"},
+        {{"fijar", "usar_firmador_externo", "1"}, "El campo usar_firmador_externo es de solo lectura\n"},
+        {{"fijar", "cantEnvios", "3x"}, "Valor inválido para cantEnvios: debe ser un número entero\n"},
+        {{"fijar", "cantEnvios", "99999999999"},
+         "Valor inválido para cantEnvios: debe ser un número entero\n"},
+        {{"fijar", "agrega_prefijo", "2"}, "Valor inválido para agrega_prefijo: use 1 o 0 (sí o no)\n"},
+        {{"fijar", "ruc", "123456789012345678901"}, "El valor de ruc tiene 21 caracteres; caben 20\n"},
+        {{"fijar", "prefijo", "A", "B"}, "Sobra el argumento: B\n"},
+        {{"mostrar", "--xml"}, "Opción desconocida: --xml\n"},
+    };
+    for (const auto& c : casos) {
+        const Salida s = configuracion(c.args);
+        EXPECT_EQ(s.codigo, 2) << c.args.join(' ').toStdString();
+        EXPECT_EQ(s.err.substr(0, c.error.size()), c.error) << c.args.join(' ').toStdString();
+        EXPECT_EQ(s.out, "");
+    }
+    EXPECT_EQ(t->rows("select * from CONFIGURACION"), antes);
+    const Salida s = kalma({"configuracion", "mostrar", "--alias", "NOEXISTE"});
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.err.substr(0, 38), "No se conecto a base de datos Courier\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, KalmaConfiguracionUso, ::testing::Values(test::Engine::SQLite),
+                         [](const auto& info) { return test::engineLabel(info.param); });
+
+}  // namespace
+}  // namespace kalma
