@@ -11,6 +11,8 @@
 #include "app/core/Compartidos.h"
 #include "app/core/Guias.h"
 #include "data/DatabaseError.h"
+#include "records/Configuracion.h"
+#include "records/Conocimiento.h"
 #include "services/Errors.h"
 #include "services/Models.h"
 #include "support/AvanceDePrueba.h"
@@ -528,6 +530,31 @@ TEST(Compartidos, CreatedOnAnEmptyDatabaseTheCatalogsSetUpTheirTables) {
     EXPECT_EQ(db.scalar("select count(*) from MONEDAS"), "25");
     EXPECT_EQ(db.scalar("select count(*) from PAISESR"), "0");
     EXPECT_EQ(&c.db(), &db.conn());
+}
+
+TEST(Compartidos, TheConfigurationIsMadeOnFirstUseAndAFailedLoadIsTriedAgain) {
+    const char* antes = std::getenv("XDG_CONFIG_HOME");
+    const std::string guardado = antes ? antes : "";
+    TempDir dir;
+    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    {
+        test::TestDatabase db(test::Engine::SQLite);
+        Compartidos c(db.conn());  // no configuration tables: the import's objects are made all the same
+        EXPECT_THROW(c.configuracion(), DatabaseError);
+        test::provisiono(db);
+        db.exec("update CONFIGURACION set prefijo='KQZ', agrega_prefijo=1");
+        c.conocimiento().inicializo();
+        EXPECT_EQ(c.conocimiento().numero, "");
+        T_configuracion& conf = c.configuracion();
+        EXPECT_EQ(conf.prefijo, "KQZ");
+        EXPECT_EQ(&c.configuracion(), &conf);
+        c.conocimiento().inicializo();  // a new bill's number now starts with the broker's prefix
+        EXPECT_EQ(c.conocimiento().numero, "KQZ");
+    }
+    if (antes)
+        setenv("XDG_CONFIG_HOME", guardado.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

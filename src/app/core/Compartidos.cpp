@@ -4,6 +4,7 @@
 #include "catalogs/Paises.h"
 #include "catalogs/TipoCambio.h"
 #include "catalogs/TipoEnvio.h"
+#include "records/Configuracion.h"
 #include "records/Conocimiento.h"
 
 namespace kalma {
@@ -21,5 +22,15 @@ Compartidos::Compartidos(DBConn& db) : db_(db) {
 }
 
 Compartidos::~Compartidos() = default;
+
+T_configuracion& Compartidos::configuracion() {
+    std::lock_guard<std::mutex> lock(configuracionMutex_);
+    if (!configuracion_) {
+        configuracion_ = std::make_unique<T_configuracion>(&db_);
+        // From now on the shared bill record numbers and saves bills as the broker configured.
+        conocimiento_->seteo_configuracion(configuracion_.get());
+    }
+    return *configuracion_;
+}
 
 }  // namespace kalma

@@ -3,6 +3,7 @@
 // shared connection is up; its constructor builds the catalogs in the library's fixed order, because their
 // constructors check, create and upgrade tables and that order is the order of the schema work.
 #include <memory>
+#include <mutex>
 
 namespace kalma {
 
@@ -13,6 +14,7 @@ class Tmonedas;
 class T_tipocambio;
 class CambioMonedas;
 class T_conocimiento;
+class T_configuracion;
 
 class Compartidos {
   public:
@@ -29,6 +31,11 @@ class Compartidos {
     TPaises& paises() const { return *paises_; }
     Tmonedas& monedas() const { return *monedas_; }
     T_tipocambio& tipocambio() const { return *tipoCambio_; }
+    // The broker's configuration (12 in the order below), made and loaded on the first call: the import
+    // reads none of it, and making it at start-up would stop the import on a database without the
+    // configuration tables. An error of that load reaches the caller, and the next call tries again. Once
+    // made, the shared bill record reads it.
+    T_configuracion& configuracion();
 
   private:
     DBConn& db_;
@@ -42,6 +49,8 @@ class Compartidos {
     std::unique_ptr<TPaises> paises_;               // 8: countries
     std::unique_ptr<Tmonedas> monedas_;             // 9: currencies, Cod false
     std::unique_ptr<T_tipocambio> tipoCambio_;      // 18: exchange rates
+    std::mutex configuracionMutex_;
+    std::unique_ptr<T_configuracion> configuracion_;  // 12: configuration, on first use
     // The currencies and rates as the shipment types' value check sees them.
     std::unique_ptr<CambioMonedas> cambio_;
 };
