@@ -191,8 +191,8 @@ class Server(http.server.ThreadingHTTPServer):
     allow_reuse_address = True
 
 
-def listener(spec):
-    name, cert, key, *rest = spec.split(":")
+def listener(definicion):
+    name, cert, key, *rest = definicion.split(":")
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     if rest and rest[0] == "tls11":
         ctx.set_ciphers("DEFAULT:@SECLEVEL=0")
