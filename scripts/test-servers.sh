@@ -238,7 +238,7 @@ kalma_start_net_servers() {
         -extfile "${name%%:*}.ext" -out "${name%%:*}.pem"
     done
   ) >"$dir/openssl.log" 2>&1 || { cat "$dir/openssl.log"; return 1; }
-  KALMA_TEST_SERVICIO_USER=servicio KALMA_TEST_SERVICIO_PASSWORD=$(kalma_random)
+  KALMA_TEST_SERVICIO_USER=sysdba KALMA_TEST_SERVICIO_PASSWORD=$(kalma_random)
   KALMA_TEST_HTTP_USER=aduana KALMA_TEST_HTTP_PASSWORD=$(kalma_random)
   /usr/bin/python3 "$kalma_scripts_dir/../tests/servers/servidor_https.py" --puertos "$dir/puertos" --datos "$dir/datos" \
     --escucha "principal:$dir/principal.pem:$dir/principal.key" \

@@ -7,17 +7,11 @@
 #include "data/DatabaseError.h"
 #include "data/Dialect.h"
 #include "data/Odbc.h"
+#include "data/TDBRequest.h"
 #include "services/Utilidades.h"
+#include "services/XmlLector.h"
 
 namespace kalma {
-namespace {
-
-DBConn::WebConnect& webConnect() {
-    static DBConn::WebConnect f;
-    return f;
-}
-
-}  // namespace
 
 std::string OdbcConnValue(const std::string& v) {
     const bool plain = v.find_first_of(";{}=") == std::string::npos &&
@@ -38,10 +32,6 @@ DBConn::~DBConn() {
     // Close the connections explicitly so an open transaction is rolled back, never left half done.
     for (auto* c : {sdb_.get(), adb_.get(), fdb_.get()})
         if (c) c->closeQuietly();
-}
-
-void DBConn::SetWebConnect(WebConnect f) {
-    webConnect() = std::move(f);
 }
 
 std::string DBConn::EngineForDriver(const std::string& driverDescription) {
@@ -148,7 +138,7 @@ bool DBConn::Connect(const TDBParameters& Parameters, const std::string& dbName)
             return open(fdb_, cs);
         }
         case BdWebData:
-            return webConnect() ? webConnect()(*this, p) : false;
+            return connectWeb(p);
         case BDParadox:
         case BDBDE:
         case BDUnDefined:
@@ -170,12 +160,38 @@ odbc::Connection* DBConn::current() const {
     }
 }
 
+bool DBConn::connectWeb(const TDBParameters& p) {
+    webConnected_ = false;
+    try {
+        if (!web_) web_ = std::make_unique<TDBRequest>();
+        web_->Alias = p.Alias;
+        web_->UserName = p.Username;
+        web_->Password = p.Password;
+        web_->Host = Host;
+        web_->Query.clear();
+        const auto reply = web_->Run(DbConnect);
+        if (const int error = replyError(reply.get())) {
+            connectError_ = replyFailure(reply.get(), error).what();
+            return false;
+        }
+    } catch (const std::exception& e) {
+        // The transport, the request or the reply failed: told like a refused connection of the other kinds.
+        connectError_ = e.what();
+        return false;
+    }
+    webConnected_ = true;
+    ++generation_;
+    return true;
+}
+
 bool DBConn::IsConnected() const {
+    if (tipo == BdWebData) return webConnected_;
     const odbc::Connection* c = current();
     return c && c->isOpen();
 }
 
 void DBConn::DeConnect() {
+    webConnected_ = false;
     inTransaction_ = false;
     locks_.clear();
     if (auto* c = current()) c->close();

@@ -2,7 +2,6 @@
 // The one connection to the courier database, over one of several client layers (access kinds).
 // Every kind that opens a local connection reaches the data source through ODBC, each with its own
 // settings; the engine behind the data source decides how literals are written into SQL.
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@ namespace kalma {
 namespace odbc {
 class Connection;
 }
+class TDBRequest;
 
 enum TDBAccess {
     BDAdo = 0,
@@ -81,9 +81,8 @@ class DBConn {
     // Engine name for a driver description, by the detection table (last match wins).
     static std::string EngineForDriver(const std::string& driverDescription);
 
-    // The remote kind's entry point; installed by the remote data service when it is built in.
-    using WebConnect = std::function<bool(DBConn&, const TDBParameters&)>;
-    static void SetWebConnect(WebConnect f);
+    // The request object of the remote kind (BdWebData), made by its first Connect; null before.
+    TDBRequest* WebRequest() const { return web_.get(); }
 
     std::string Usuario;
     std::string Password;
@@ -99,8 +98,11 @@ class DBConn {
 
   private:
     bool open(std::unique_ptr<odbc::Connection>& slot, const std::string& cs);
+    bool connectWeb(const TDBParameters& p);
     void releaseLocks() noexcept;
     std::unique_ptr<odbc::Connection> adb_, sdb_, fdb_;
+    std::unique_ptr<TDBRequest> web_;
+    bool webConnected_ = false;
     bool inTransaction_ = false;
     unsigned generation_ = 0;
     std::string connectError_;

@@ -8,8 +8,12 @@ std::string defaultDatabasePassword() {
     return leo_ini("", "Base", "PasswordPorDefecto");
 }
 
+std::string namedDataService() {
+    return leo_ini("", "Base", "ServicioDatos");
+}
+
 std::string remoteDataServiceEndpoint() {
-    std::string v = leo_ini("", "Base", "ServicioDatos");
+    std::string v = namedDataService();
     return v.empty() ? std::string("https://localhost/ws/wsdata.exe") : v;
 }
 

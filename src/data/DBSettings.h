@@ -11,4 +11,7 @@ std::string defaultDatabasePassword();
 // Address of the remote data service. Setting "Base/ServicioDatos"; the path is "/ws/wsdata.exe".
 std::string remoteDataServiceEndpoint();
 
+// The remote data service the settings name ("Base/ServicioDatos"), or empty when they name none.
+std::string namedDataService();
+
 }  // namespace kalma

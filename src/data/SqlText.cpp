@@ -132,6 +132,7 @@ int TImpQuery::ProximoCodigoNombre(const std::string& Tabla, const std::string& 
         execRaw("INSERT INTO " + Tabla + " (" + campo + ") Values (\r\n" + std::to_string(ValorID) + ")");
         return ValorID;
     }
+    if (remote()) return reserve(Tabla, campo, readMax(Tabla, campo) + 1, true, false);
     // The direct form runs on the layer's own statement: no parameters, no stamps.
     odbc::Statement& st = statement();
     st.execute("SELECT MAX(" + campo + ") AS MaxCodigo From " + Tabla);

@@ -7,7 +7,9 @@
 #include <mutex>
 
 #include "data/Odbc.h"
+#include "data/TDBRequest.h"
 #include "services/Utilidades.h"
+#include "services/XmlLector.h"
 
 namespace kalma {
 namespace {
@@ -232,6 +234,10 @@ void TImpQuery::SetActive(bool on) {
     }
     if (active_ || !hasLayer()) return;
     const std::string text = substitutedText();
+    if (remote()) {
+        openRemote(text);
+        return;
+    }
     odbc::Statement& st = statement();
     st.execute(text);
     openedText_ = text;
@@ -356,6 +362,14 @@ std::string TImpQuery::ExecSQL() {
     if (log) appendLog(text);
     active_ = false;
     rows_.clear();
+    if (remote()) {
+        std::string reply = execRemote(text);
+        if (ValidarUpdate) {
+            const std::string table = ChangedTable(text);
+            if (!table.empty()) Seteo_Vigencia(table, "");
+        }
+        return reply;
+    }
     statement().execute(text);
     statement().closeCursor();
     if (ValidarUpdate) {
@@ -366,6 +380,10 @@ std::string TImpQuery::ExecSQL() {
 }
 
 void TImpQuery::execRaw(const std::string& sql) {
+    if (remote()) {
+        execRemote(sql);
+        return;
+    }
     odbc::Statement& st = statement();
     st.execute(sql);
     st.closeCursor();
@@ -378,6 +396,42 @@ bool TImpQuery::tryExecRaw(const std::string& sql) {
     } catch (const DatabaseError&) {
         return false;
     }
+}
+
+TDBRequest& TImpQuery::request(const std::string& text) {
+    TDBRequest* r = Database && Database->IsConnected() ? Database->WebRequest() : nullptr;
+    if (!r) throw DatabaseError("No hay conexion abierta con el servicio de datos");
+    r->Query.clear();
+    // The text's lines, as the statement lines hold them.
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t e = text.find("\r\n", start);
+        if (e == std::string::npos) e = text.size();
+        r->Query.push_back(text.substr(start, e - start));
+        start = e + 2;
+    }
+    return *r;
+}
+
+void TImpQuery::openRemote(const std::string& text) {
+    const auto reply = request(text).Run(DbActive);
+    // A statement the service could not run is its error, never an empty result.
+    if (const int error = replyError(reply.get())) throw replyFailure(reply.get(), error);
+    loadResultSet(reply.get(), defs_, rows_);
+    openedText_ = text;
+    pos_ = 0;
+    active_ = true;
+    buffered_ = true;
+    eof_ = rows_.empty();
+}
+
+std::string TImpQuery::execRemote(const std::string& text) {
+    // The reply says whether the statement ran: a failure (a taken key among them) is raised as the other
+    // kinds raise it, never taken for success.
+    std::string reply;
+    const auto root = request(text).Run(DbExecSql, &reply);
+    if (const int error = replyError(root.get())) throw replyFailure(root.get(), error);
+    return reply;
 }
 
 void TImpQuery::copio_a_memTable(MemTable& Tabla) {

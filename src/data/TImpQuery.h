@@ -18,6 +18,7 @@
 namespace kalma {
 
 class Dialect;
+class TDBRequest;
 
 namespace odbc {
 class Statement;
@@ -139,7 +140,13 @@ class TImpQuery {
     static constexpr int kMaxKeyConflicts = 1000;
 
   private:
-    bool hasLayer() const { return Tipo == BDAdo || Tipo == BDSqlConn || Tipo == BDFireDac; }
+    // The kinds that run statements: the ODBC ones and the remote data service.
+    bool hasLayer() const { return Tipo == BDAdo || Tipo == BDSqlConn || Tipo == BDFireDac || remote(); }
+    bool remote() const { return Tipo == BdWebData; }
+    // The remote kind: the request object of the connected service, with the statement's lines.
+    TDBRequest& request(const std::string& text);
+    void openRemote(const std::string& text);
+    std::string execRemote(const std::string& text);
     odbc::Statement& statement();
     void setLines(const std::vector<std::string>& lines);
     // The dialect the open connection chose when it connected (transactions, errors), or dialect().

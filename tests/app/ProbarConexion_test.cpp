@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "services/Settings.h"
 #include "support/Provision.h"
+#include "support/ServidoresRed.h"
 #include "support/TestDatabase.h"
 
 namespace kalma::test {
@@ -105,6 +107,27 @@ TEST_P(ProbarConexionServidor, UnaBaseVaciaSeRechazaYUnaProvistaConecta) {
 INSTANTIATE_TEST_SUITE_P(Motores, ProbarConexionServidor,
                          ::testing::Values(Engine::PostgreSQL, Engine::MariaDB),
                          [](const auto& info) { return engineLabel(info.param); });
+
+// When the settings name a remote data service, the connection goes through it.
+TEST(ProbarConexion, PorElServicioDeDatosQueNombranLosAjustes) {
+    if (!netServersUp()) GTEST_SKIP() << "./test no levantó el servicio de datos";
+    OwnSettings ajustes;
+    TestDatabase base(Engine::SQLite, BdWebData);
+    const std::string servicio = httpsUrl("principal", "/ws/wsdata.exe");
+    grabo_ini("", "Base", "ServicioDatos", servicio);
+    grabo_ini("", "Base", "PasswordPorDefecto", base.parameters(BdWebData).Password);
+    const QStringList args{"probar-conexion", "--alias",
+                           QString::fromStdString(base.parameters(BdWebData).Alias)};
+    Salida s = corro(args);
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out, "Servicio de datos " + servicio + "\n");
+    grabo_ini("", "Base", "PasswordPorDefecto", "equivocada");
+    s = corro(args);
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.err.substr(0, kNo.size()), kNo);
+    EXPECT_NE(s.err.find("Usuario o contraseña incorrectos"), std::string::npos) << s.err;
+    EXPECT_EQ(s.err.find("equivocada"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace kalma::test

@@ -98,9 +98,12 @@ TEST(Connect, KindsWithoutALocalConnectionAnswerFalse) {
     p.Tipo = BDParadox;
     db.Connect(p);
     EXPECT_EQ(db.TipoMotor, "PARADOX");
-    // The remote kind answers false until the remote data service is built in.
+    // The remote kind with no service at its address answers false and says why.
     p.Tipo = BdWebData;
+    db.Host = "https://127.0.0.1:1/ws/wsdata.exe";
     EXPECT_FALSE(db.Connect(p));
+    EXPECT_FALSE(db.IsConnected());
+    EXPECT_NE(db.ConnectError().find("servicio de datos"), std::string::npos) << db.ConnectError();
     // Transactions on a connection that is not open do nothing and raise nothing.
     EXPECT_NO_THROW(db.BeginTransaction());
     EXPECT_NO_THROW(db.EndTransaction());

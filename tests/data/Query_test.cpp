@@ -3,6 +3,7 @@
 #include <clocale>
 
 #include "data/TImpQuery.h"
+#include "support/ServidoresRed.h"
 #include "support/TestDatabase.h"
 
 using namespace kalma;
@@ -21,13 +22,17 @@ std::vector<QueryCase> queryCases() {
         for (TDBAccess k : {BDAdo, BDSqlConn, BDFireDac})
             // The SQL-connection kind reaches a data source only by its alias, never a file of the tests.
             if (!(e == Engine::SQLite && k == BDSqlConn)) v.push_back({e, k});
+    // The remote kind, through the reference data service over an SQLite database.
+    if (netServersUp()) v.push_back({Engine::SQLite, BdWebData});
     return v;
 }
 
 class QueryKinds : public ::testing::TestWithParam<QueryCase> {
   protected:
     void SetUp() override {
-        t = std::make_unique<TestDatabase>(GetParam().engine);
+        const bool remote = GetParam().kind == BdWebData;
+        if (remote) settings = std::make_unique<OwnSettings>();
+        t = std::make_unique<TestDatabase>(GetParam().engine, remote ? BdWebData : BDAdo);
         t->exec(
             "create table MONEDAS (codigo integer, nombre varchar(240), valor double precision, nota "
             "varchar(10))");
@@ -35,8 +40,13 @@ class QueryKinds : public ::testing::TestWithParam<QueryCase> {
         t->exec("insert into MONEDAS (codigo, nombre, valor, nota) values (1, 'DOLAR', 40.25, 'x')");
         t->exec("insert into MONEDAS (codigo, nombre, valor, nota) values (3, 'EURO', -0.125, 'y')");
         db = std::make_unique<DBConn>();
-        ASSERT_TRUE(db->Connect(t->parameters(GetParam().kind)));
+        if (remote) db->Host = httpsUrl("principal", "/ws/wsdata.exe");
+        ASSERT_TRUE(db->Connect(t->parameters(GetParam().kind))) << db->ConnectError();
     }
+    // Whether the kind holds all rows of an open query (and counts them itself).
+    bool buffered() const { return GetParam().kind == BDAdo || GetParam().kind == BdWebData; }
+    bool remote() const { return GetParam().kind == BdWebData; }
+    std::unique_ptr<OwnSettings> settings;
     std::unique_ptr<TestDatabase> t;
     std::unique_ptr<DBConn> db;
 };
@@ -101,7 +111,7 @@ TEST_P(QueryKinds, RecordCountAndLast) {
     q.SQL().Clear();
     q.SQL().Add("select distinct nota from MONEDAS");
     q.Open();
-    EXPECT_EQ(q.RecordCount(), GetParam().kind == BDAdo ? 3 : 2);  // count(DISTINCT ...) skips NULL
+    EXPECT_EQ(q.RecordCount(), buffered() ? 3 : 2);  // count(DISTINCT ...) skips NULL
     // The statement's own FROM, written in lower case, comes before a sub-query's upper-case one.
     q.Close();
     q.SQL().Clear();
@@ -184,7 +194,9 @@ TEST_P(QueryKinds, ExecSqlChangesRowsAndReportsDatabaseErrors) {
 
 TEST_P(QueryKinds, TextsKeepAccentsQuotesAndTrailingBlanks) {
     TImpQuery q(db.get());
-    const std::string awkward = "Ñandú O'Neil \\ ünïcode 日本 ";
+    // The remote service's code page carries Latin texts only (the statement with 日本 is refused there).
+    const std::string awkward =
+        remote() ? "Ñandú O'Neil \\ ünïcode € $1 & <x> " : "Ñandú O'Neil \\ ünïcode 日本 ";
     q.SQL().Add("insert into MONEDAS (codigo, nombre) values (9, " + q.StrQuoted(awkward) + ")");
     q.ExecSQL();
     EXPECT_EQ(t->scalar("select nombre from MONEDAS where codigo = 9"), awkward);
@@ -219,6 +231,15 @@ TEST_P(QueryKinds, TextsOfEveryScriptAreStoredAndReadByteForByte) {
     };
     t->exec("create table TEXTOS (id integer, texto varchar(4000))");
     TImpQuery q(db.get());
+    if (remote()) {
+        // None of them fits the remote service's code page: each statement is refused, nothing is sent
+        // altered and nothing is stored.
+        for (const auto& text : texts)
+            EXPECT_THROW(q.Ejecuto({"insert into TEXTOS (id, texto) values (1, " + q.StrQuoted(text) + ")"}),
+                         DatabaseError);
+        EXPECT_EQ(t->scalar("select count(*) from TEXTOS"), "0");
+        return;
+    }
     for (size_t i = 0; i < texts.size(); ++i)
         q.Ejecuto({"insert into TEXTOS (id, texto) values (" + std::to_string(i) + ", " +
                    q.StrQuoted(texts[i]) + ")"});
@@ -253,7 +274,7 @@ TEST_P(QueryKinds, FloatsReadTheSameUnderADecimalCommaLocale) {
 }
 
 std::string caseName(const ::testing::TestParamInfo<QueryCase>& info) {
-    static const char* kinds[] = {"Ado", "SqlConn", "FireDac"};
+    static const char* kinds[] = {"Ado", "SqlConn", "FireDac", "Paradox", "Bde", "Undefined", "WebData"};
     return engineLabel(info.param.engine) + kinds[info.param.kind];
 }
 

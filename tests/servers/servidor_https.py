@@ -104,7 +104,9 @@ def data_service(body):
                 cur = db.execute(sql)
                 return reply("xml", [element("Error", 0), element("RowsAffected", cur.rowcount)])
             except sqlite3.IntegrityError as e:
-                return error_reply(3, str(e), "23000")
+                # The standard's SQLSTATE: 23505 for a unique key already taken, 23000 for the others.
+                taken = "UNIQUE" in str(e) or "PRIMARY KEY" in str(e)
+                return error_reply(3, str(e), "23505" if taken else "23000")
             except sqlite3.Error as e:
                 return error_reply(3, str(e))
         if action == "ACTIVE":

@@ -64,7 +64,19 @@ TempDir::~TempDir() {
 }
 
 TestDatabase::TestDatabase(Engine e, TDBAccess kind) : engine_(e), db_(std::make_unique<DBConn>()) {
-    if (e == Engine::SQLite) {
+    if (e == Engine::SQLite && kind == BdWebData) {
+        const char* service = std::getenv("KALMA_TEST_SERVICIO_DIR");
+        if (!service) throw std::runtime_error("servicio de datos de prueba no disponible");
+        std::string tmpl = std::string(service) + "/KALMAXXXXXX";
+        const int fd = mkstemp(tmpl.data());
+        if (fd < 0) throw std::runtime_error("mkstemp");
+        ::close(fd);
+        serviceAlias_ = tmpl.substr(tmpl.rfind('/') + 1);
+        file_ = tmpl + ".db";
+        std::filesystem::rename(tmpl, file_);
+        alias_ = "KALMA_SQLITE";
+        kind = BDAdo;
+    } else if (e == Engine::SQLite) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "kalma-db.XXXXXX").string();
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
         dir_ = tmpl;
@@ -116,12 +128,22 @@ TestDatabase::~TestDatabase() {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
+    if (!serviceAlias_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(file_, ec);
+    }
 }
 
 TDBParameters TestDatabase::parameters(TDBAccess kind) const {
     TDBParameters p;
     p.Alias = alias_;
     p.Tipo = kind;
+    if (kind == BdWebData) {
+        p.Alias = serviceAlias_;
+        if (const char* u = std::getenv("KALMA_TEST_SERVICIO_USER")) p.Username = u;
+        if (const char* pw = std::getenv("KALMA_TEST_SERVICIO_PASSWORD")) p.Password = pw;
+        return p;
+    }
     if (engine_ == Engine::SQLite) p.Path = file_;
     if (engine_ == Engine::PostgreSQL) {
         if (const char* pw = std::getenv("KALMA_TEST_PG_PASSWORD")) p.Password = pw;

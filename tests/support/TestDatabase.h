@@ -19,7 +19,9 @@ bool available(Engine e);
 
 class TestDatabase {
   public:
-    // A connected, empty database. The connection uses the given access kind.
+    // A connected, empty database. The connection uses the given access kind. With BdWebData (SQLite
+    // only) the file is a database of the reference data service that ./test runs, reached by the alias
+    // the service knows it by, while the test's own connection opens the file directly.
     explicit TestDatabase(Engine e, TDBAccess kind = BDAdo);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
@@ -44,6 +46,7 @@ class TestDatabase {
     std::string alias_;
     std::string file_;
     std::string dir_;
+    std::string serviceAlias_;  // the alias at the remote data service, when the file is one of its own
     int lockFd_ = -1;
     int slot_ = 0;
     std::unique_ptr<DBConn> db_;
