@@ -4,16 +4,13 @@
 // bills are added once and kept there).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 
 #include "app/core/BaseCourier.h"
-#include "app/core/BaseSqlite.h"
 #include "data/TImpQuery.h"
 #include "data/Transaction.h"
+#include "support/Motores.h"
 
 namespace {
 
@@ -129,37 +126,13 @@ void registro(const std::string& motor, Base* b) {
         ->Unit(benchmark::kMicrosecond);
 }
 
+void preparo(Base& b) {
+    lleno(*b.db);
+    b.q = std::make_unique<TImpQuery>(b.db.get(), true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto dir = std::filesystem::temp_directory_path() / ("kalma-bench-" + std::to_string(::getpid()));
-    Base sqlite, pg;
-    sqlite.db = std::make_unique<DBConn>();
-    if (!abro_sqlite(*sqlite.db, "BENCH", (dir / "courier.db").string())) {
-        std::cerr << "No se pudo crear la base SQLite\n";
-        return 1;
-    }
-    lleno(*sqlite.db);
-    sqlite.q = std::make_unique<TImpQuery>(sqlite.db.get(), true);
-    registro("SQLite", &sqlite);
-    if (const char* dsn = std::getenv("KALMA_BENCH_DSN")) {
-        pg.db = std::make_unique<DBConn>();
-        TDBParameters p;
-        p.Alias = dsn;
-        if (!pg.db->Connect(p)) {
-            std::cerr << "No se conecto a " << dsn << "\n";
-            return 1;
-        }
-        lleno(*pg.db);
-        pg.q = std::make_unique<TImpQuery>(pg.db.get(), true);
-        registro(pg.db->TipoMotor, &pg);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    sqlite.q.reset();
-    sqlite.db.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    return 0;
+    return kalma::bench::corro_en_motores<Base>(argc, argv, "kalma-bench-", preparo, registro);
 }

@@ -4,17 +4,14 @@
 // data source of it.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/core/BaseCourier.h"
-#include "app/core/BaseSqlite.h"
 #include "catalogs/Paises.h"
 #include "catalogs/TipoEnvio.h"
+#include "support/Motores.h"
 
 namespace {
 
@@ -81,44 +78,14 @@ void registro(const std::string& motor, Base* b) {
         ->Unit(benchmark::kMicrosecond);
 }
 
-bool preparo(Base& b) {
+void preparo(Base& b) {
     provisiono_base(*b.db);
     b.paises = std::make_unique<TPaises>(b.db.get());
     b.tipos = std::make_unique<T_tipo_envio>(b.db.get());
-    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("kalma-bench-cat-" + std::to_string(::getpid()));
-    Base sqlite, pg;
-    sqlite.db = std::make_unique<DBConn>();
-    if (!abro_sqlite(*sqlite.db, "BENCH", (dir / "courier.db").string())) {
-        std::cerr << "No se pudo crear la base SQLite\n";
-        return 1;
-    }
-    preparo(sqlite);
-    registro("SQLite", &sqlite);
-    if (const char* dsn = std::getenv("KALMA_BENCH_DSN")) {
-        pg.db = std::make_unique<DBConn>();
-        TDBParameters p;
-        p.Alias = dsn;
-        if (!pg.db->Connect(p)) {
-            std::cerr << "No se conecto a " << dsn << "\n";
-            return 1;
-        }
-        preparo(pg);
-        registro(pg.db->TipoMotor, &pg);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    sqlite.tipos.reset();
-    sqlite.paises.reset();
-    sqlite.db.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    return 0;
+    return kalma::bench::corro_en_motores<Base>(argc, argv, "kalma-bench-cat-", preparo, registro);
 }

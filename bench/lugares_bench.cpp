@@ -5,21 +5,18 @@
 // file); PostgreSQL when KALMA_BENCH_DSN names a data source of it.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/core/BaseCourier.h"
-#include "app/core/BaseSqlite.h"
 #include "catalogs/CouPesos.h"
 #include "catalogs/Lugares.h"
 #include "catalogs/Monedas.h"
 #include "catalogs/Paises.h"
 #include "catalogs/Uc.h"
 #include "data/TImpQuery.h"
+#include "support/Motores.h"
 
 namespace {
 
@@ -164,33 +161,5 @@ void preparo(Base& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("kalma-bench-lug-" + std::to_string(::getpid()));
-    Base sqlite, pg;
-    sqlite.db = std::make_unique<DBConn>();
-    if (!abro_sqlite(*sqlite.db, "BENCH", (dir / "courier.db").string())) {
-        std::cerr << "No se pudo crear la base SQLite\n";
-        return 1;
-    }
-    preparo(sqlite);
-    registro("SQLite", &sqlite);
-    if (const char* dsn = std::getenv("KALMA_BENCH_DSN")) {
-        pg.db = std::make_unique<DBConn>();
-        TDBParameters p;
-        p.Alias = dsn;
-        if (!pg.db->Connect(p)) {
-            std::cerr << "No se conecto a " << dsn << "\n";
-            return 1;
-        }
-        preparo(pg);
-        registro(pg.db->TipoMotor, &pg);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    sqlite.db.reset();
-    pg.db.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    return 0;
+    return kalma::bench::corro_en_motores<Base>(argc, argv, "kalma-bench-lug-", preparo, registro);
 }
