@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "data/DBSettings.h"
 #include "data/DatabaseError.h"
@@ -214,19 +216,30 @@ void DBConn::GetTableNames(std::vector<std::string>& l) {
 void DBConn::TakeLock(const std::string& name) {
     odbc::Connection* c = current();
     if (!c || !c->isOpen()) throw DatabaseError("No hay conexion abierta con la base de datos");
-    const std::string sql = c->dialect().lockStatement(name);
-    if (sql.empty()) return;
-    bool held = false;
-    {
-        odbc::Statement st(*c);
-        st.execute(sql);
-        held = st.fetch() && st.get(0).value_or("") == "1";
-        st.closeCursor();
+    if (c->dialect().lockStatement(name, 0).empty()) return;
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::seconds(lockWait_);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - Clock::now()).count();
+        bool held = false;
+        {
+            odbc::Statement st(*c);
+            st.execute(c->dialect().lockStatement(name, static_cast<int>(std::max<long long>(left, 0))));
+            held = st.fetch() && st.get(0).value_or("") == "1";
+            st.closeCursor();
+        }
+        if (held) break;
+        if (Clock::now() >= end) {
+            const bool save = name == "manifiestos" || name.rfind("conocimientos.", 0) == 0;
+            const std::string what = save ? "guardando en el mismo manifiesto" : "modificando " + name;
+            const std::string time = lockWait_ == 60  ? "un minuto"
+                                     : lockWait_ == 1 ? "un segundo"
+                                                      : std::to_string(lockWait_) + " segundos";
+            throw DatabaseError("Otra estación está " + what + " y no terminó en " + time +
+                                "; vuelva a intentarlo en unos momentos");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (!held)
-        throw DatabaseError(
-            "Otra estación está guardando en el mismo manifiesto y no terminó en un minuto; vuelva a "
-            "intentarlo en unos momentos");
     locks_.push_back(name);
 }
 

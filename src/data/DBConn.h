@@ -58,8 +58,9 @@ class DBConn {
     // A named lock between connections (workstations): waits while another connection holds `name`, then
     // holds it until the transaction in course ends, or the next one when none is open (committed or
     // rolled back). Engines whose transactions already keep writers apart take none. Throws
-    // DatabaseError when the lock could not be had.
+    // DatabaseError when the lock could not be had within the wait (a minute unless set otherwise).
     void TakeLock(const std::string& name);
+    void SetLockWait(int seconds) { lockWait_ = seconds; }
 
     const std::string& _usuario() const { return Usuario; }
 
@@ -107,6 +108,7 @@ class DBConn {
     unsigned generation_ = 0;
     std::string connectError_;
     std::vector<std::string> locks_;  // named locks held until the transaction ends
+    int lockWait_ = 60;               // seconds TakeLock waits for a lock another connection holds
 };
 
 // Quotes a value for an ODBC connection string when it holds characters that would end or change it.

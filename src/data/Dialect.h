@@ -78,10 +78,11 @@ class Dialect {
     virtual std::string tableOptions() const { return {}; }
 
     // ---- locks between connections ----
-    // A query that takes the named lock `name` (a plain word of the program's) for the session, waiting
-    // while another session holds it; its first row's first column is 1 when the lock was had. Empty when
-    // the engine needs none: its transactions already keep writers apart.
-    virtual std::string lockStatement(const std::string&) const { return {}; }
+    // A query that tries to take the named lock `name` (a plain word of the program's) for the session,
+    // waiting at most `seconds` while another session holds it (an engine may answer at once); its first
+    // row's first column is 1 when the lock was had. Empty when the engine needs none: its transactions
+    // already keep writers apart.
+    virtual std::string lockStatement(const std::string&, int /*seconds*/) const { return {}; }
     // The statement that lets that lock go.
     virtual std::string unlockStatement(const std::string&) const { return {}; }
 

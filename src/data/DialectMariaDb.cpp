@@ -38,9 +38,9 @@ class MariaDbDialect : public Dialect {
     }
 
     // Named locks are server-wide: the database's name goes into the lock's, hashed to stay within the
-    // 64 characters a name may have. Waiting ends after a minute (the answer is then 0).
-    std::string lockStatement(const std::string& name) const override {
-        return "select get_lock(" + lockName(name) + ", 60)";
+    // 64 characters a name may have. The answer is 0 when the time is up.
+    std::string lockStatement(const std::string& name, int seconds) const override {
+        return "select get_lock(" + lockName(name) + ", " + std::to_string(seconds) + ")";
     }
     std::string unlockStatement(const std::string& name) const override {
         return "select release_lock(" + lockName(name) + ")";

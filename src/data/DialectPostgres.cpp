@@ -41,9 +41,10 @@ class PostgresDialect : public Dialect {
     }
 
     // Advisory locks belong to the database; the name's hash is the key (two names that collide only
-    // wait for each other).
-    std::string lockStatement(const std::string& name) const override {
-        return "select 1 from (select pg_advisory_lock(hashtext(" + quote(name) + "))) as cerrojo";
+    // wait for each other). The try answers at once (the caller asks again until its time is up): a
+    // waiting pg_advisory_lock has no bound of its own.
+    std::string lockStatement(const std::string& name, int) const override {
+        return "select case when pg_try_advisory_lock(hashtext(" + quote(name) + ")) then 1 else 0 end";
     }
     std::string unlockStatement(const std::string& name) const override {
         return "select pg_advisory_unlock(hashtext(" + quote(name) + "))";

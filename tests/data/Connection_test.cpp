@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "data/DBConn.h"
+#include "data/DatabaseError.h"
 #include "data/TImpQuery.h"
 #include "support/TestDatabase.h"
 
@@ -284,6 +285,36 @@ TEST_P(ConnectEngines, BeginTransactionOnOtherKindsDoesNothing) {
     ASSERT_TRUE(db.Connect(t.parameters(BDFireDac)));
     EXPECT_NO_THROW(db.BeginTransaction());
     EXPECT_FALSE(db.InTransaction());
+}
+
+// A named lock that another workstation keeps holds the next one back for the wait it was given, then
+// tells why in words; once let go it is had at once.
+TEST_P(ConnectEngines, ANamedLockHeldElsewhereIsWaitedForABoundedTime) {
+    if (GetParam() == Engine::SQLite) GTEST_SKIP() << "SQLite's write transaction keeps writers apart itself";
+    TestDatabase t(GetParam());
+    DBConn other;
+    ASSERT_TRUE(other.Connect(t.parameters()));
+    other.BeginTransaction();
+    other.TakeLock("manifiestos");
+    other.TakeLock("tabla MONEDAS");
+
+    t.conn().SetLockWait(1);
+    t.conn().BeginTransaction();
+    for (const auto& [name, message] :
+         {std::pair<std::string, std::string>{"manifiestos", "guardando en el mismo manifiesto"},
+          {"tabla MONEDAS", "modificando tabla MONEDAS"}}) {
+        try {
+            t.conn().TakeLock(name);
+            ADD_FAILURE() << name << " was had while another connection held it";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()), "Otra estación está " + message +
+                                                 " y no terminó en un segundo; vuelva a intentarlo en unos "
+                                                 "momentos");
+        }
+    }
+    other.EndTransaction();
+    EXPECT_NO_THROW(t.conn().TakeLock("manifiestos"));
+    t.conn().EndTransaction();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ConnectEngines, ::testing::ValuesIn(engines()),
