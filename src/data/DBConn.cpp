@@ -208,7 +208,8 @@ void DBConn::GetTableNames(std::vector<std::string>& l) {
     if (!c || !c->isOpen()) return;
     odbc::Statement st(*c);
     // The direct-access kind lists tables, views and synonyms; the others plain tables only.
-    st.tables(tipo == BDFireDac ? "TABLE,VIEW,SYNONYM" : "TABLE");
+    st.tables(tipo == BDFireDac ? "TABLE,VIEW,SYNONYM" : "TABLE",
+              c->dialect().tablesOfEveryDatabase() ? c->currentCatalog() : std::string());
     while (st.fetch())
         if (auto name = st.get(2)) l.push_back(std::move(*name));
 }

@@ -77,6 +77,10 @@ class Dialect {
     virtual std::string columnType(const std::string& type) const { return type; }
     virtual std::string tableOptions() const { return {}; }
 
+    // True when the driver's table list, asked without a catalog, holds every database of the server:
+    // the list is then asked for the session's own.
+    virtual bool tablesOfEveryDatabase() const { return false; }
+
     // ---- locks between connections ----
     // A query that tries to take the named lock `name` (a plain word of the program's) for the session,
     // waiting at most `seconds` while another session holds it (an engine may answer at once); its first

@@ -37,6 +37,8 @@ class MariaDbDialect : public Dialect {
         return out + "'";
     }
 
+    bool tablesOfEveryDatabase() const override { return true; }
+
     // Named locks are server-wide: the database's name goes into the lock's, hashed to stay within the
     // 64 characters a name may have. The answer is 0 when the time is up.
     std::string lockStatement(const std::string& name, int seconds) const override {

@@ -359,6 +359,15 @@ std::string Connection::dbmsName() const {
     return toUtf8(reinterpret_cast<const char16_t*>(buf), static_cast<size_t>(len) / sizeof(SQLWCHAR));
 }
 
+std::string Connection::currentCatalog() const {
+    SQLWCHAR buf[256];
+    SQLINTEGER len = 0;
+    if (!ok(SQLGetConnectAttrW(h_.get(), SQL_ATTR_CURRENT_CATALOG, buf, sizeof buf, &len)) || len < 0)
+        return {};
+    const size_t chars = std::min(static_cast<size_t>(len) / sizeof(SQLWCHAR), std::size(buf) - 1);
+    return toUtf8(reinterpret_cast<const char16_t*>(buf), chars);
+}
+
 Statement::Statement(const Connection& c)
     : h_(c.allocateStatement()), dialect_(&c.dialect()), narrow_(c.isOpen() && c.dialect().narrowTexts()) {}
 
@@ -384,13 +393,15 @@ bool Statement::execute(const std::string& sql) {
     return !columns_.empty();
 }
 
-void Statement::tables(const std::string& types) {
+void Statement::tables(const std::string& types, const std::string& catalog) {
     closeCursor();
     columns_.clear();
     auto text = toUtf16(types);
+    auto cat = toUtf16(catalog);
     void* h = handle();
-    check(SQLTablesW(h, nullptr, 0, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(w(text)),
-                     static_cast<SQLSMALLINT>(text.size())),
+    check(SQLTablesW(h, catalog.empty() ? nullptr : const_cast<SQLWCHAR*>(w(cat)),
+                     static_cast<SQLSMALLINT>(cat.size()), nullptr, 0, nullptr, 0,
+                     const_cast<SQLWCHAR*>(w(text)), static_cast<SQLSMALLINT>(text.size())),
           "SQLTables");
     describe();
 }

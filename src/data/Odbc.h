@@ -87,6 +87,8 @@ class Connection {
     void rollbackTransaction();
     // The name of the driver's DBMS (SQL_DBMS_NAME), e.g. "PostgreSQL" or "SQLite".
     std::string dbmsName() const;
+    // The database the session is in (ODBC's current catalog); empty when the driver does not tell.
+    std::string currentCatalog() const;
     // The dialect chosen when the connection opened.
     const Dialect& dialect() const { return *dialect_; }
 
@@ -115,8 +117,9 @@ class Statement {
     void setForwardOnly();
     // Runs the statement; answers whether it produced a result set.
     bool execute(const std::string& sql);
-    // The catalog's tables of the given kinds (e.g. "TABLE,VIEW") as a result set; the name is column 2.
-    void tables(const std::string& types);
+    // The tables of the given kinds (e.g. "TABLE,VIEW") as a result set; the name is column 2. With a
+    // catalog, only that catalog's; without, what the driver lists.
+    void tables(const std::string& types, const std::string& catalog = {});
     // Rows changed by the last statement that changes rows (-1 when unknown).
     long rowCount() const;
     const std::vector<ColumnInfo>& columns() const { return columns_; }

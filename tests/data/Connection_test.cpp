@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "data/DBConn.h"
 #include "data/DatabaseError.h"
 #include "data/TImpQuery.h"
+#include "services/Utilidades.h"
 #include "support/TestDatabase.h"
 
 using namespace kalma;
@@ -208,6 +210,22 @@ TEST_P(ConnectEngines, EveryLocalKindOpensAndListsTables) {
         bool found = false;
         for (auto& n : names) found = found || n == "ALPHA" || n == "alpha";
         EXPECT_TRUE(found) << k;
+    }
+}
+
+// The list holds this database's tables, not those of another database on the same server.
+TEST_P(ConnectEngines, TheTableListHoldsThisDatabasesTablesOnly) {
+    TestDatabase mine(GetParam()), another(GetParam());
+    mine.exec("create table MIA (codigo integer)");
+    another.exec("create table AJENA (codigo integer)");
+    for (TDBAccess k : {BDAdo, BDFireDac}) {
+        DBConn db;
+        ASSERT_TRUE(db.Connect(mine.parameters(k))) << k;
+        std::vector<std::string> names;
+        db.GetTableNames(names);
+        for (auto& n : names) n = mayusculas_ascii(n);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "MIA"), 1) << k;
+        EXPECT_EQ(std::count(names.begin(), names.end(), "AJENA"), 0) << k;
     }
 }
 
