@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <QProcess>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +21,7 @@
 #include "data/TImpQuery.h"
 #include "services/Models.h"
 #include "support/GuiasDePrueba.h"
+#include "support/Kalma.h"
 #include "support/Provision.h"
 #include "support/TestDatabase.h"
 
@@ -291,20 +291,10 @@ class ProgramaBaseCrear : public ::testing::Test {
         std::string texto;
     };
     Salida corro(const QStringList& args, const QProcessEnvironment& env) {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QString(KALMA_BUILD_DIR) + "/kalma", args);
-        p.waitForFinished(120000);
-        return {p.exitCode(), (p.readAllStandardOutput() + p.readAllStandardError()).toStdString()};
+        const test::Salida s = test::Kalma(env)(args);
+        return {s.codigo, s.out + s.err};
     }
-    QProcessEnvironment entorno() {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", QString::fromStdString(dir.file("home")));
-        env.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("datos")));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
-        env.insert("ODBCINI", QString::fromStdString(ini()));
-        return env;
-    }
+    QProcessEnvironment entorno() { return test::entornoEn(dir); }
     std::string ini() { return dir.file("odbc.ini"); }
     std::string leo(const std::string& archivo) {
         std::ifstream f(archivo);
@@ -433,12 +423,9 @@ class ProgramaEnServidor : public ::testing::TestWithParam<Engine> {};
 TEST_P(ProgramaEnServidor, ProvisionaLaBaseDelOrigenDeDatosEImportaLaMuestra) {
     if (!test::available(GetParam())) GTEST_SKIP() << "sin servidor de prueba";
     TestDatabase t(GetParam());
-    auto corro = [&](const QStringList& args) {
-        QProcess p;
-        p.start(QString(KALMA_BUILD_DIR) + "/kalma", args);
-        p.waitForFinished(120000);
-        return std::make_pair(p.exitCode(),
-                              (p.readAllStandardOutput() + p.readAllStandardError()).toStdString());
+    auto corro = [](const QStringList& args) {
+        const test::Salida s = test::Kalma{}(args);
+        return std::make_pair(s.codigo, s.out + s.err);
     };
     const QString alias = QString::fromStdString(t.alias());
     auto [codigo, salida] = corro({"base", "crear", "--alias", alias});

@@ -2,54 +2,32 @@
 // by kalma base crear on each engine.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <algorithm>
 
+#include "support/Kalma.h"
 #include "support/TestDatabase.h"
 
 namespace kalma {
 namespace {
 
-struct Salida {
-    int codigo = -1;
-    std::string out, err;
-};
+using test::Salida;
 
 class KalmaCatalogo : public ::testing::TestWithParam<test::Engine> {
   protected:
     void SetUp() override {
         t = std::make_unique<test::TestDatabase>(GetParam());
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("datos")));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
         // A decimal-comma user: nothing read or written may depend on it.
-        env.insert("LC_ALL", "es_UY.UTF-8");
-        QStringList crear{"base", "crear", "--alias"};
-        if (GetParam() == test::Engine::SQLite) {
-            env.insert("ODBCINI", QString::fromStdString(dir.file("odbc.ini")));
-            alias = "CATALOGOS";
-            crear << alias << "--archivo" << QString::fromStdString(t->file());
-        } else {
-            alias = QString::fromStdString(t->alias());
-            crear << alias;
-        }
-        const Salida s = kalma(crear);
-        ASSERT_EQ(s.codigo, 0) << s.err;
+        kalma.env.insert("LC_ALL", "es_UY.UTF-8");
+        const auto base = test::creoBase(kalma, *t, dir, "CATALOGOS");
+        alias = base.alias;
+        ASSERT_EQ(base.salida.codigo, 0) << base.salida.err;
     }
 
-    Salida kalma(const QStringList& args) {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QString(KALMA_BUILD_DIR) + "/kalma", args);
-        p.waitForFinished(120000);
-        return {p.exitCode(), p.readAllStandardOutput().toStdString(),
-                p.readAllStandardError().toStdString()};
-    }
     Salida conAlias(QStringList args) { return kalma(args << "--alias" << alias); }
 
     std::unique_ptr<test::TestDatabase> t;
     test::TempDir dir;
-    QProcessEnvironment env;
+    test::Kalma kalma{test::entornoEn(dir, false)};
     QString alias;
 };
 

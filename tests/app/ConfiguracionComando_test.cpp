@@ -4,46 +4,22 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
+#include "support/Kalma.h"
 #include "support/TestDatabase.h"
 
 namespace kalma {
 namespace {
 
+using test::Salida;
+
 class KalmaConfiguracion : public ::testing::TestWithParam<test::Engine> {
   protected:
-    struct Salida {
-        int codigo = -1;
-        std::string out, err;
-    };
     void SetUp() override {
         t = std::make_unique<test::TestDatabase>(GetParam());
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", QString::fromStdString(dir.file("home")));
-        env.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("datos")));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
-        QStringList crear{"base", "crear", "--alias"};
-        if (GetParam() == test::Engine::SQLite) {
-            env.insert("ODBCINI", QString::fromStdString(dir.file("odbc.ini")));
-            alias = "CONFIG";
-            crear << alias << "--archivo" << QString::fromStdString(t->file());
-        } else {
-            alias = QString::fromStdString(t->alias());
-            crear << alias;
-        }
-        const Salida s = kalma(crear);
-        ASSERT_EQ(s.codigo, 0) << s.out << s.err;
-    }
-    Salida kalma(QStringList args, const QByteArray& entrada = {}) {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QString(KALMA_BUILD_DIR) + "/kalma", args);
-        p.write(entrada);
-        p.closeWriteChannel();
-        p.waitForFinished(120000);
-        return {p.exitCode(), p.readAllStandardOutput().toStdString(),
-                p.readAllStandardError().toStdString()};
+        const auto base = test::creoBase(kalma, *t, dir, "CONFIG");
+        alias = base.alias;
+        ASSERT_EQ(base.salida.codigo, 0) << base.salida.out << base.salida.err;
     }
     Salida configuracion(QStringList args, const QByteArray& entrada = {}) {
         return kalma(QStringList{"configuracion", args.value(0), "--alias", alias} + args.mid(1), entrada);
@@ -55,8 +31,8 @@ class KalmaConfiguracion : public ::testing::TestWithParam<test::Engine> {
     }
 
     test::TempDir dir;
+    test::Kalma kalma{test::entornoEn(dir, false)};
     std::unique_ptr<test::TestDatabase> t;
-    QProcessEnvironment env;
     QString alias;
 };
 

@@ -1,25 +1,19 @@
 // kalma correo hands a message to the desktop's mail program.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <fstream>
 
 #include "support/EscritorioCorreo.h"
+#include "support/Kalma.h"
 
 namespace kalma {
 namespace {
 
-struct Salida {
-    int codigo = -1;
-    std::string out, err;
-};
+using test::Salida;
 
+// With the desktop that the test's EscritorioCorreo put in the environment.
 Salida correo(const QStringList& args) {
-    QProcess p;
-    p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    p.start(QString(KALMA_BUILD_DIR) + "/kalma", QStringList{"correo"} + args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+    return test::Kalma{}(QStringList{"correo"} + args);
 }
 
 }  // namespace

@@ -2,39 +2,23 @@
 // made and filled, and the broker's DBCOURIER is left exactly as it was.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "support/Kalma.h"
 #include "support/TestDatabase.h"
 
 namespace kalma {
 namespace {
 
+using test::Salida;
+
 class Demo : public ::testing::Test {
   protected:
-    struct Salida {
-        int codigo = -1;
-        std::string out, err;
-    };
-    Salida corro(const QString& programa, const QStringList& args) {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", QString::fromStdString(dir.file("home")));
-        env.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("datos")));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
-        env.insert("ODBCINI", QString::fromStdString(dir.file("odbc.ini")));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(programa, args);
-        p.waitForFinished(300000);
-        return {p.exitCode(), p.readAllStandardOutput().toStdString(),
-                p.readAllStandardError().toStdString()};
-    }
-    Salida kalma(const QStringList& args) { return corro(QString(KALMA_BUILD_DIR) + "/kalma", args); }
+    void SetUp() override { kalma.espera = 300000; }
     Salida demo() {
-        return corro("bash",
-                     {QString(KALMA_SOURCE_DIR) + "/scripts/demo", QString(KALMA_BUILD_DIR) + "/kalma"});
+        return kalma.corro("bash", {QString(KALMA_SOURCE_DIR) + "/scripts/demo", test::programaKalma()});
     }
     static std::string leo(const std::string& archivo) {
         std::ifstream f(archivo, std::ios::binary);
@@ -54,6 +38,7 @@ class Demo : public ::testing::Test {
     std::string demo_db() { return dir.file("datos/importacionKalma/demo.db"); }
 
     test::TempDir dir;
+    test::Kalma kalma{test::entornoEn(dir)};
 };
 
 TEST_F(Demo, UsaSuPropiaBaseYDejaLaDelDespachanteIntacta) {

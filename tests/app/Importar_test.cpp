@@ -14,6 +14,7 @@
 
 #include "data/DBConn.h"
 #include "data/TImpQuery.h"
+#include "support/Kalma.h"
 #include "support/TestDatabase.h"
 #include "support/XlsxFixture.h"
 
@@ -22,30 +23,15 @@ namespace {
 
 const QString kMuestra = QString(KALMA_SOURCE_DIR) + "/samples/manifiesto_muestra.xlsx";
 
+using test::Salida;
+
 class KalmaImportar : public ::testing::Test {
   protected:
-    struct Salida {
-        int codigo = -1;
-        std::string out, err;
-    };
     void SetUp() override {
         const Salida s = kalma({"base", "crear", "--alias", "IMPORTAR", "--archivo", archivo()});
         ASSERT_EQ(s.codigo, 0) << s.out << s.err;
     }
     QString archivo() { return QString::fromStdString(dir.file("courier.db")); }
-    Salida kalma(const QStringList& args) {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", QString::fromStdString(dir.file("home")));
-        env.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("datos")));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
-        env.insert("ODBCINI", QString::fromStdString(dir.file("odbc.ini")));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QString(KALMA_BUILD_DIR) + "/kalma", args);
-        p.waitForFinished(120000);
-        return {p.exitCode(), p.readAllStandardOutput().toStdString(),
-                p.readAllStandardError().toStdString()};
-    }
     // The sample with every manifest field; `quito` drops one option with its value.
     Salida importo(const QStringList& extra = {}, const QString& quito = {}) {
         QStringList args{"importar", kMuestra, "--alias", "IMPORTAR"};
@@ -82,6 +68,7 @@ class KalmaImportar : public ::testing::Test {
     std::string uno(const std::string& sql) { return filas(sql).at(0); }
 
     test::TempDir dir;
+    test::Kalma kalma{test::entornoEn(dir)};
 };
 
 TEST_F(KalmaImportar, GuardaLaMuestraYUnaSegundaVezLaReescribe) {
@@ -239,23 +226,9 @@ class KalmaImportarDetenido : public ::testing::TestWithParam<test::Engine> {
 
     void SetUp() override {
         t = std::make_unique<test::TestDatabase>(GetParam());
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("datos")));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
-        QStringList crear{"base", "crear", "--alias"};
-        if (GetParam() == test::Engine::SQLite) {
-            env.insert("ODBCINI", QString::fromStdString(dir.file("odbc.ini")));
-            alias = "DETENIDO";
-            crear << alias << "--archivo" << QString::fromStdString(t->file());
-        } else {
-            alias = QString::fromStdString(t->alias());
-            crear << alias;
-        }
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QString(KALMA_BUILD_DIR) + "/kalma", crear);
-        ASSERT_TRUE(p.waitForFinished(120000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const auto base = test::creoBase(kalma, *t, dir, "DETENIDO");
+        alias = base.alias;
+        ASSERT_EQ(base.salida.codigo, 0) << base.salida.err;
 
         // One row per guide, each with a goods line and a payment line.
         fixture::Rows rows{std::vector<fixture::Cell>(36, fixture::Cell("titulo"))};
@@ -279,10 +252,8 @@ class KalmaImportarDetenido : public ::testing::TestWithParam<test::Engine> {
     }
 
     void arranco(QProcess& p) {
-        p.setProcessEnvironment(env);
-        p.start(QString(KALMA_BUILD_DIR) + "/kalma",
-                {"importar", planilla, "--alias", alias, "--manifiesto", "UX 9", "--fecha", "2024-03-15",
-                 "--master", "M 9", "--partida", "US MIA", "--destino", "UY MVD"});
+        kalma.arranco(p, {"importar", planilla, "--alias", alias, "--manifiesto", "UX 9", "--fecha",
+                          "2024-03-15", "--master", "M 9", "--partida", "US MIA", "--destino", "UY MVD"});
         ASSERT_TRUE(p.waitForStarted());
     }
     int guardadas() { return std::stoi(t->scalar("select count(*) from conocimientos")); }
@@ -304,8 +275,8 @@ class KalmaImportarDetenido : public ::testing::TestWithParam<test::Engine> {
     }
 
     test::TempDir dir;
+    test::Kalma kalma{test::entornoEn(dir, false)};
     std::unique_ptr<test::TestDatabase> t;
-    QProcessEnvironment env;
     QString alias, planilla;
 };
 

@@ -27,6 +27,17 @@ namespace {
 using test::Engine;
 using test::TestDatabase;
 
+// Every row the import writes, in key order.
+std::vector<std::string> estado(TestDatabase& db) {
+    std::vector<std::string> out;
+    for (const char* sql :
+         {"select * from manifiestos order by id", "select * from conocimientos order by id",
+          "select * from conoc_mercaderias order by idcono,orden",
+          "select * from conoc_pagos order by idcono,orden"})
+        for (auto& f : db.rows(sql)) out.push_back(f);
+    return out;
+}
+
 class Importacion : public ::testing::TestWithParam<Engine> {
   protected:
     void SetUp() override {
@@ -40,16 +51,6 @@ class Importacion : public ::testing::TestWithParam<Engine> {
     }
     std::vector<std::string> filas(const std::string& sql) { return t->rows(sql); }
     int cuenta(const std::string& tabla) { return std::stoi(t->scalar("select count(*) from " + tabla)); }
-    // Every row the import writes, in key order.
-    static std::vector<std::string> estado(TestDatabase& db) {
-        std::vector<std::string> out;
-        for (const char* sql :
-             {"select * from manifiestos order by id", "select * from conocimientos order by id",
-              "select * from conoc_mercaderias order by idcono,orden",
-              "select * from conoc_pagos order by idcono,orden"})
-            for (auto& f : db.rows(sql)) out.push_back(f);
-        return out;
-    }
 
     std::unique_ptr<TestDatabase> t;
     std::unique_ptr<TImpQuery> cons;
@@ -447,15 +448,7 @@ class ImportacionConFalla : public ::testing::TestWithParam<std::tuple<Engine, F
     }
     void quito_falla() { t->exec("drop trigger falla_pago" + std::string(pg() ? " on conoc_pagos" : "")); }
     bool pg() const { return std::get<0>(GetParam()) == Engine::PostgreSQL; }
-    std::vector<std::string> estado() {
-        std::vector<std::string> out;
-        for (const char* sql :
-             {"select * from manifiestos order by id", "select * from conocimientos order by id",
-              "select * from conoc_mercaderias order by idcono,orden",
-              "select * from conoc_pagos order by idcono,orden"})
-            for (auto& f : t->rows(sql)) out.push_back(f);
-        return out;
-    }
+    std::vector<std::string> estado() { return kalma::estado(*t); }
     std::vector<bool> todas(const TGuias& g) {
         return std::vector<bool>(static_cast<size_t>(g.Count()), true);
     }
@@ -581,15 +574,6 @@ TEST_P(ImportacionConcurrente, DosManifiestosALaVez) {
 // one import would: one manifest row, each bill once, with its lines once, and every run told the truth.
 TEST_P(ImportacionConcurrente, ElMismoManifiestoALaVezQuedaComoUnaSola) {
     constexpr int kGuias = 40;
-    auto estado = [](TestDatabase& b) {
-        std::vector<std::string> out;
-        for (const char* sql :
-             {"select * from manifiestos order by id", "select * from conocimientos order by id",
-              "select * from conoc_mercaderias order by idcono,orden",
-              "select * from conoc_pagos order by idcono,orden"})
-            for (auto& f : b.rows(sql)) out.push_back(f);
-        return out;
-    };
     std::vector<std::string> una;
     {
         TestDatabase b(GetParam());

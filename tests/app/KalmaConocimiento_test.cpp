@@ -5,12 +5,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <map>
 
 #include "data/DBConn.h"
 #include "data/TImpQuery.h"
 #include "services/Utilidades.h"
+#include "support/Kalma.h"
 #include "support/TestDatabase.h"
 
 namespace kalma {
@@ -21,12 +21,10 @@ const QString kMuestra = QString(KALMA_SOURCE_DIR) + "/samples/manifiesto_muestr
 // One stored row: its columns by upper-case name, as text ("" for NULL).
 using Fila = std::map<std::string, std::string>;
 
+using test::Salida;
+
 class KalmaConocimiento : public ::testing::Test {
   protected:
-    struct Salida {
-        int codigo = -1;
-        std::string out, err;
-    };
     void SetUp() override {
         Salida s = kalma({"base", "crear", "--alias", "GUIAS", "--archivo", archivo()});
         ASSERT_EQ(s.codigo, 0) << s.out << s.err;
@@ -40,19 +38,6 @@ class KalmaConocimiento : public ::testing::Test {
         ASSERT_TRUE(db.Connect(p));
     }
     QString archivo() { return QString::fromStdString(dir.file("courier.db")); }
-    Salida kalma(QStringList args) {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", QString::fromStdString(dir.file("home")));
-        env.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("datos")));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
-        env.insert("ODBCINI", QString::fromStdString(dir.file("odbc.ini")));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QString(KALMA_BUILD_DIR) + "/kalma", args);
-        p.waitForFinished(120000);
-        return {p.exitCode(), p.readAllStandardOutput().toStdString(),
-                p.readAllStandardError().toStdString()};
-    }
     std::vector<Fila> filas(const std::string& sql) {
         TImpQuery q(&db);
         q.Abro({sql});
@@ -68,6 +53,7 @@ class KalmaConocimiento : public ::testing::Test {
     std::string uno(const std::string& sql) { return filas(sql).at(0).begin()->second; }
 
     test::TempDir dir;
+    test::Kalma kalma{test::entornoEn(dir)};
     DBConn db;
 };
 

@@ -5,26 +5,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 
+#include "support/Kalma.h"
 #include "support/TestDatabase.h"
 
 namespace kalma {
 namespace {
 
-struct Salida {
-    int codigo = -1;
-    std::string out, err;
-};
-
-std::string leoArchivo(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::Salida;
 
 const std::string kManifiesto = std::string(KALMA_TEST_DATA_DIR) + "/manifiesto/manifiesto.";
 
@@ -41,18 +30,9 @@ class KalmaLeer : public ::testing::Test {
         dir_ = nullptr;
     }
 
+    // The arguments as a command line splits them at blanks.
     static Salida kalma(const std::string& args) {
-        const std::string out = dir_->file("out.txt"), err = dir_->file("err.txt");
-        const std::string cmd = "env ODBCINI=" + dir_->file("odbc.ini") +
-                                " XDG_CONFIG_HOME=" + dir_->file("config") +
-                                " XDG_DATA_HOME=" + dir_->file("data") + " " + KALMA_BUILD_DIR + "/kalma " +
-                                args + " >" + out + " 2>" + err;
-        const int rc = std::system(cmd.c_str());
-        Salida s;
-        s.codigo = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        s.out = leoArchivo(out);
-        s.err = leoArchivo(err);
-        return s;
+        return test::Kalma(test::entornoEn(*dir_))(QProcess::splitCommand(QString::fromStdString(args)));
     }
 
     static test::TempDir* dir_;

@@ -2,36 +2,21 @@
 // an argument too many refused with exit 2 before anything is read, connected or made.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <filesystem>
 
+#include "support/Kalma.h"
 #include "support/TestDatabase.h"
 
 namespace kalma {
 namespace {
 
-struct Salida {
-    int codigo = -1;
-    std::string out, err;
-};
+using test::Salida;
 
 class LineaDeComandos : public ::testing::Test {
   protected:
-    Salida kalma(const QStringList& args) {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", QString::fromStdString(dir.file("home")));
-        env.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("datos")));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config")));
-        env.insert("ODBCINI", QString::fromStdString(dir.file("odbc.ini")));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(QString::fromStdString(dir.path()));
-        p.start(QString(KALMA_BUILD_DIR) + "/kalma", args);
-        p.waitForFinished(60000);
-        return {p.exitCode(), p.readAllStandardOutput().toStdString(),
-                p.readAllStandardError().toStdString()};
-    }
+    void SetUp() override { kalma.carpeta = QString::fromStdString(dir.path()); }
     test::TempDir dir;
+    test::Kalma kalma{test::entornoEn(dir)};
 };
 
 // Each command with the positional argument it takes.

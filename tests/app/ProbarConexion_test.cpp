@@ -2,36 +2,19 @@
 // connecting makes no file.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "services/Settings.h"
+#include "support/Kalma.h"
 #include "support/Provision.h"
 #include "support/ServidoresRed.h"
 #include "support/TestDatabase.h"
 
 namespace kalma::test {
 namespace {
-
-struct Salida {
-    int codigo;
-    std::string out;
-    std::string err;
-};
-
-Salida corro(const QStringList& args,
-             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
-             const std::string& carpeta = {}) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    if (!carpeta.empty()) p.setWorkingDirectory(QString::fromStdString(carpeta));
-    p.start(QStringLiteral(KALMA_BUILD_DIR "/kalma"), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
-}
 
 const std::string kNo = "No se conecto a base de datos Courier\n";
 
@@ -44,10 +27,12 @@ TEST(ProbarConexion, UnaBaseQueFaltaOEstaVaciaSeRechazaSinCrearNada) {
             << "\n\n[VACIA]\nDriver=SQLite3\nDatabase=" << dir.file("vacia.db") << "\n";
     }
     if (FILE* f = std::fopen(dir.file("vacia.db").c_str(), "w")) std::fclose(f);
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("ODBCINI", QString::fromStdString(dir.file("odbc.ini")));
+    // The user's data-source list, run from a working folder of its own.
+    Kalma kalma;
+    kalma.env.insert("ODBCINI", QString::fromStdString(dir.file("odbc.ini")));
     const std::string trabajo = dir.file("trabajo");
     std::filesystem::create_directory(trabajo);
+    kalma.carpeta = QString::fromStdString(trabajo);
 
     const struct {
         QStringList args;
@@ -64,7 +49,7 @@ TEST(ProbarConexion, UnaBaseQueFaltaOEstaVaciaSeRechazaSinCrearNada) {
          "--alias NO_EXISTE.\n"},
     };
     for (const auto& c : casos) {
-        const Salida s = corro(QStringList{"probar-conexion"} + c.args, env, trabajo);
+        const Salida s = kalma(QStringList{"probar-conexion"} + c.args);
         EXPECT_EQ(s.codigo, 1) << c.args.join(' ').toStdString();
         EXPECT_EQ(s.err, kNo + c.motivo);
         EXPECT_EQ(s.out, "");
@@ -76,9 +61,9 @@ TEST(ProbarConexion, UnaBaseQueFaltaOEstaVaciaSeRechazaSinCrearNada) {
     // `kalma base crear` makes the file where the data source says, and leaves the data source as it was.
     std::ifstream antes(dir.file("odbc.ini"));
     const std::string ini((std::istreambuf_iterator<char>(antes)), std::istreambuf_iterator<char>());
-    const Salida hecha = corro({"base", "crear"}, env, trabajo);
+    const Salida hecha = kalma({"base", "crear"});
     ASSERT_EQ(hecha.codigo, 0) << hecha.out << hecha.err;
-    const Salida s = corro({"probar-conexion"}, env, trabajo);
+    const Salida s = kalma({"probar-conexion"});
     EXPECT_EQ(s.codigo, 0) << s.err;
     EXPECT_EQ(s.out, "SQLITE\n");
     EXPECT_TRUE(std::filesystem::is_empty(trabajo));
@@ -92,14 +77,15 @@ TEST_P(ProbarConexionServidor, UnaBaseVaciaSeRechazaYUnaProvistaConecta) {
     if (!available(GetParam())) GTEST_SKIP() << "sin servidor de prueba";
     TestDatabase t(GetParam());
     const QString alias = QString::fromStdString(t.alias());
-    Salida s = corro({"probar-conexion", "--alias", alias});
+    const Kalma kalma;
+    Salida s = kalma({"probar-conexion", "--alias", alias});
     EXPECT_EQ(s.codigo, 1);
     EXPECT_EQ(s.err, kNo + "La base " + t.alias() +
                          " está vacía: no tiene las tablas de la base Courier. Para crearlas: kalma base "
                          "crear --alias " +
                          t.alias() + ".\n");
     provisiono(t);
-    s = corro({"probar-conexion", "/ALIAS=" + alias});
+    s = kalma({"probar-conexion", "/ALIAS=" + alias});
     EXPECT_EQ(s.codigo, 0) << s.err;
     EXPECT_EQ(s.out, GetParam() == Engine::PostgreSQL ? "POSTGRESQL\n" : "MYSQL\n");
 }
@@ -118,11 +104,12 @@ TEST(ProbarConexion, PorElServicioDeDatosQueNombranLosAjustes) {
     grabo_ini("", "Base", "PasswordPorDefecto", base.parameters(BdWebData).Password);
     const QStringList args{"probar-conexion", "--alias",
                            QString::fromStdString(base.parameters(BdWebData).Alias)};
-    Salida s = corro(args);
+    const Kalma kalma;  // with the settings folder of `ajustes`
+    Salida s = kalma(args);
     EXPECT_EQ(s.codigo, 0) << s.err;
     EXPECT_EQ(s.out, "Servicio de datos " + servicio + "\n");
     grabo_ini("", "Base", "PasswordPorDefecto", "equivocada");
-    s = corro(args);
+    s = kalma(args);
     EXPECT_EQ(s.codigo, 1);
     EXPECT_EQ(s.err.substr(0, kNo.size()), kNo);
     EXPECT_NE(s.err.find("Usuario o contraseña incorrectos"), std::string::npos) << s.err;

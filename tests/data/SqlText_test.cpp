@@ -230,22 +230,12 @@ TEST(KeyReservation, ConcurrentProgramsGetDistinctKeys) {
 
 namespace {
 
-std::string scalarOn(DBConn& db, const std::string& sql) {
-    TImpQuery q(&db);
-    q.SQL().Add(sql);
-    q.Open();
-    if (q.Eof()) return {};
-    std::vector<std::string> names;
-    q.GetFieldNames(names);
-    return q.FieldByName(names.at(0)).AsString();
-}
-
 // Waits until the server shows the backend blocked on a lock; false when it does not within the time.
 bool waitsOnALock(DBConn& watcher, const std::string& backend) {
     const std::string waits = "select count(*) from pg_locks where not granted and pid = " + backend;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < end) {
-        if (scalarOn(watcher, waits) != "0") return true;
+        if (test::scalar(watcher, waits) != "0") return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;

@@ -10,7 +10,6 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +23,7 @@
 #include "app/gui/Programa.h"
 #include "app/gui/TForm1.h"
 #include "services/Errors.h"
+#include "support/Kalma.h"
 
 namespace kalma::test {
 namespace {
@@ -168,11 +168,7 @@ TEST(DialogoAbrir, UnaImportacionGrandeMientrasOtroProgramaUsaLaBaseLoGuardaTodo
         const int v = f.barra->value();  // 100 at first, from the read
         if (!f.ocupado() || v < siguiente || v >= 100) return;
         siguiente = f.barra->value() + 15;
-        QProcess p;
-        p.start(QStringLiteral(KALMA_BUILD_DIR "/kalma"),
-                {"probar-conexion", "--alias", "KALMA_GUI_CARPETA"});
-        p.waitForFinished(60000);
-        salidas.push_back(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1);
+        salidas.push_back(Kalma{}({"probar-conexion", "--alias", "KALMA_GUI_CARPETA"}).codigo);
     });
     otro.start();
     f.botonClick();

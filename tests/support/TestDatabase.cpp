@@ -134,6 +134,16 @@ TestDatabase::~TestDatabase() {
     }
 }
 
+std::string scalar(DBConn& db, const std::string& sql) {
+    TImpQuery q(&db);
+    q.SQL().Add(sql);
+    q.Open();
+    if (q.Eof()) return {};
+    std::vector<std::string> names;
+    q.GetFieldNames(names);
+    return q.FieldByName(names.at(0)).AsString();
+}
+
 TDBParameters TestDatabase::parameters(TDBAccess kind) const {
     TDBParameters p;
     p.Alias = alias_;
@@ -160,13 +170,7 @@ void TestDatabase::exec(const std::string& sql) {
 }
 
 std::string TestDatabase::scalar(const std::string& sql) {
-    TImpQuery q(db_.get());
-    q.SQL().Add(sql);
-    q.Open();
-    if (q.Eof()) return {};
-    std::vector<std::string> names;
-    q.GetFieldNames(names);
-    return q.FieldByName(names.at(0)).AsString();
+    return test::scalar(*db_, sql);
 }
 
 std::vector<std::string> TestDatabase::rows(const std::string& sql) {

@@ -52,6 +52,9 @@ class TestDatabase {
     std::unique_ptr<DBConn> db_;
 };
 
+// First column of the first row that `sql` gives on `db`, as text ("" when no row).
+std::string scalar(DBConn& db, const std::string& sql);
+
 // A temporary folder removed at the end of the scope.
 class TempDir {
   public:
