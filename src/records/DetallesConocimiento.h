@@ -6,7 +6,7 @@
 // transaction), changes their transmission state in the database and looks lines up.
 #include <string>
 
-#include "records/ListaDetalle.h"
+#include "services/Coleccion.h"
 #include "services/Models.h"
 
 namespace kalma {
@@ -90,11 +90,14 @@ struct T_vuce {
     bool numerado = false;
 };
 
-// What every collection shares: the connection its loads and state changes run on.
+// What every collection shares: the connection its loads and state changes run on. The lines belong to one
+// bill record, which is not copied.
 template <class T>
-class DetalleConocimiento : public ListaDetalle<T> {
+class DetalleConocimiento : public Coleccion<T> {
   public:
     explicit DetalleConocimiento(DBConn* db) : db_(db) {}
+    DetalleConocimiento(const DetalleConocimiento&) = delete;
+    DetalleConocimiento& operator=(const DetalleConocimiento&) = delete;
     DBConn* db() const { return db_; }
 
   protected:

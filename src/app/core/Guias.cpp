@@ -7,12 +7,12 @@ namespace kalma {
 
 TGuia& TGuias::Add() {
     indexStale_ = true;  // the caller may set any number on it
-    return guias_.append();
+    return guias_.add();
 }
 
 TGuia& TGuias::Get_item(int i) {
     indexStale_ = true;
-    return guias_.item(i);
+    return guias_.get_item(i);
 }
 
 Coleccion<TGuia>::iterator TGuias::begin() {
@@ -48,7 +48,7 @@ TGuia& TGuias::Agrego(const std::string& Conocimiento) {
     if (auto it = porConocimiento_.find(Conocimiento); it != porConocimiento_.end()) {
         g = it->second;
     } else {
-        g = &guias_.append();
+        g = &guias_.add();
         g->Conocimiento = Conocimiento;
         porConocimiento_.emplace(Conocimiento, g);
     }

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/core/Coleccion.h"
+#include "services/Coleccion.h"
 
 namespace kalma {
 
@@ -25,9 +25,6 @@ class TPago {
 
 class TPagos : public Coleccion<TPago> {
   public:
-    TPago& add() { return append(); }
-    TPago& get_item(int i) { return item(i); }
-    const TPago& get_item(int i) const { return item(i); }
     // Replaces the payment lines of bill `id` by these lines.
     void Salvo(TImpQuery& cons, int id) const;
 };
@@ -45,9 +42,6 @@ class TMercaderia {
 
 class TMercaderias : public Coleccion<TMercaderia> {
   public:
-    TMercaderia& add() { return append(); }
-    TMercaderia& get_item(int i) { return item(i); }
-    const TMercaderia& get_item(int i) const { return item(i); }
     // Replaces the goods lines of bill `id` by these lines.
     void Salvo(TImpQuery& cons, int id) const;
 };
@@ -99,7 +93,7 @@ class TGuias {
     // A new guide: numbers 0, texts empty, its own empty line collections.
     TGuia& Add();
     TGuia& Get_item(int i);
-    const TGuia& Get_item(int i) const { return guias_.item(i); }
+    const TGuia& Get_item(int i) const { return guias_.get_item(i); }
     int Count() const { return guias_.Count(); }
     // Removes every guide with its lines (the start of every read).
     void Clear();
@@ -119,12 +113,9 @@ class TGuias {
     Coleccion<TGuia>::const_iterator end() const { return guias_.end(); }
 
   private:
-    struct Lista : Coleccion<TGuia> {
-        using Coleccion<TGuia>::append;
-    };
     void reindex();
 
-    Lista guias_;
+    Coleccion<TGuia> guias_;
     // Bill number -> last guide with it. Whoever gets a guide for writing other than through Agrego may
     // change its number, so such access marks the index stale and the next Agrego rebuilds it.
     std::unordered_map<std::string, TGuia*> porConocimiento_;

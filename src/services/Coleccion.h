@@ -1,6 +1,7 @@
 #pragma once
-// An ordered collection that owns its items: zero-based index, items in the order they were added, and
-// references that stay valid while the collection grows.
+// An ordered collection that owns its items: zero-based positions, items in the order they were added (new
+// ones empty: numbers 0, texts empty, flags false), and references that stay valid while the collection
+// grows. A copy copies the items.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -23,9 +24,16 @@ class Coleccion {
     int Count() const { return static_cast<int>(items_.size()); }
     void Clear() { items_.clear(); }
 
-    // An index outside the collection is a programming error, reported as std::out_of_range.
-    T& item(int i) { return *items_.at(checked(i)); }
-    const T& item(int i) const { return *items_.at(checked(i)); }
+    // Appends an empty item and answers it.
+    T& add() {
+        items_.push_back(std::make_unique<T>());
+        return *items_.back();
+    }
+    // A position outside the collection is the caller's error, reported as std::out_of_range.
+    T& get_item(int i) { return *items_[posicion(i)]; }
+    const T& get_item(int i) const { return *items_[posicion(i)]; }
+    // Removes the item at `i`; the others keep their order.
+    void Delete(int i) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(posicion(i))); }
 
     // Iteration in order, over the items themselves.
     template <class It, class V>
@@ -51,15 +59,10 @@ class Coleccion {
     const_iterator begin() const { return const_iterator(items_.begin()); }
     const_iterator end() const { return const_iterator(items_.end()); }
 
-  protected:
-    T& append() {
-        items_.push_back(std::make_unique<T>());
-        return *items_.back();
-    }
-
   private:
-    static size_t checked(int i) {
-        if (i < 0) throw std::out_of_range("Índice fuera de la lista: " + std::to_string(i));
+    size_t posicion(int i) const {
+        if (i < 0 || static_cast<size_t>(i) >= items_.size())
+            throw std::out_of_range("Posición fuera de la lista: " + std::to_string(i));
         return static_cast<size_t>(i);
     }
     void copyFrom(const Coleccion& other) {
