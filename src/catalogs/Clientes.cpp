@@ -3,6 +3,7 @@
 #include "catalogs/Consultas.h"
 #include "data/DatabaseError.h"
 #include "data/Dialect.h"
+#include "data/ListaDesdeConsulta.h"
 #include "data/TImpQuery.h"
 #include "data/Transaction.h"
 #include "services/Utilidades.h"
@@ -320,27 +321,19 @@ void TCliente::cargo_combo_por_pais(ComboModel& combo, int pais) {
 }
 
 void TCliente::cargo_lv(ListModel& lista, bool todos) {
-    lista.beginUpdate();
-    try {
-        lista.clear();
-        std::vector<std::string> l{"select nombre, razonSocial, codigo from iclientes"};
-        if (!todos) l.push_back("where inactivo = 0");
-        l.push_back("order by razonSocial");
-        cons->Abro(l);
-        for (; !cons->Eof(); cons->Next()) {
-            ListRow& r = lista.add();
-            const std::string razon = cons->FieldByName("razonSocial").AsString();
-            r.caption = recorto(razon).empty() ? cons->FieldByName("nombre").AsString() : razon;
-            r.imageIndex = cons->FieldByName("codigo").AsInteger();
-            r.checked = false;
-        }
-    } catch (...) {
-        lista.endUpdate();
-        cons->Close();
-        throw;
+    ListaDesdeConsulta llenado(lista, *cons);
+    lista.clear();
+    std::vector<std::string> l{"select nombre, razonSocial, codigo from iclientes"};
+    if (!todos) l.push_back("where inactivo = 0");
+    l.push_back("order by razonSocial");
+    cons->Abro(l);
+    for (; !cons->Eof(); cons->Next()) {
+        ListRow& r = lista.add();
+        const std::string razon = cons->FieldByName("razonSocial").AsString();
+        r.caption = recorto(razon).empty() ? cons->FieldByName("nombre").AsString() : razon;
+        r.imageIndex = cons->FieldByName("codigo").AsInteger();
+        r.checked = false;
     }
-    lista.endUpdate();
-    cons->Close();
 }
 
 // ================================ T_cliente ================================

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "catalogs/Consultas.h"
+#include "data/ListaDesdeConsulta.h"
 #include "data/TImpQuery.h"
 #include "services/Errors.h"
 #include "services/Utilidades.h"
@@ -71,21 +72,13 @@ double T_cou_pesos::transformo_peso(const std::string& speso) {
 }
 
 void T_cou_pesos::listoCodigoDescripcion(ListModel& lista) {
-    lista.beginUpdate();
-    try {
-        cons->Abro({"Select Cod, coef from PESO", "order by Cod"});
-        for (; !cons->Eof(); cons->Next()) {
-            ListRow& r = lista.add();
-            r.caption = cons->FieldByName("Cod").AsString();
-            r.subItems.push_back(numero_exacto(cons->FieldByName("coef").AsFloat()));
-        }
-    } catch (...) {
-        lista.endUpdate();
-        cons->Close();
-        throw;
+    ListaDesdeConsulta llenado(lista, *cons);
+    cons->Abro({"Select Cod, coef from PESO", "order by Cod"});
+    for (; !cons->Eof(); cons->Next()) {
+        ListRow& r = lista.add();
+        r.caption = cons->FieldByName("Cod").AsString();
+        r.subItems.push_back(numero_exacto(cons->FieldByName("coef").AsFloat()));
     }
-    lista.endUpdate();
-    cons->Close();
 }
 
 }  // namespace kalma

@@ -41,18 +41,6 @@ std::string sin_blancos(const std::string& s) {
     return r;
 }
 
-// A list update bracket that closes also when a statement fails.
-class EnActualizacion {
-  public:
-    explicit EnActualizacion(ListModel& l) : l_(l) { l_.beginUpdate(); }
-    ~EnActualizacion() { l_.endUpdate(); }
-    EnActualizacion(const EnActualizacion&) = delete;
-    EnActualizacion& operator=(const EnActualizacion&) = delete;
-
-  private:
-    ListModel& l_;
-};
-
 }  // namespace
 
 T_lugares::T_lugares(DBConn* db, DBConn* dbCarga)

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "data/DBConn.h"
+#include "data/ListaDesdeConsulta.h"
 #include "data/TablaNueva.h"
 
 namespace kalma {
@@ -179,20 +180,12 @@ void Tmonedas::cargo_stringGrig_arbitrajes(GridModel& lista) {
 
 void Tmonedas::listoCodigoDescripcion(ListModel& lista) {
     cons->Abro({"select codigo, moneda from MONEDAS", "order by moneda"});
-    lista.beginUpdate();
-    try {
-        for (; !cons->Eof(); cons->Next()) {
-            ListRow& row = lista.add();
-            row.caption = std::to_string(cons->FieldByName("codigo").AsInteger());
-            row.subItems.push_back(cons->FieldByName("moneda").AsString());
-        }
-    } catch (...) {
-        lista.endUpdate();
-        cons->Close();
-        throw;
+    ListaDesdeConsulta llenado(lista, *cons);
+    for (; !cons->Eof(); cons->Next()) {
+        ListRow& row = lista.add();
+        row.caption = std::to_string(cons->FieldByName("codigo").AsInteger());
+        row.subItems.push_back(cons->FieldByName("moneda").AsString());
     }
-    lista.endUpdate();
-    cons->Close();
 }
 
 // ---- updates ----

@@ -1,6 +1,7 @@
 #include "catalogs/Transportista.h"
 
 #include "catalogs/Consultas.h"
+#include "data/ListaDesdeConsulta.h"
 #include "data/TImpQuery.h"
 
 namespace kalma {
@@ -78,21 +79,13 @@ void T_transportista::cargo_combo(ComboModel& combo) {
 }
 
 void T_transportista::listoCodigoDescripcion(ListModel& lista) {
-    lista.beginUpdate();
-    try {
-        cons->Abro({"Select ruc, nombre from TRANSPORTISTAS", "order by nombre"});
-        for (; !cons->Eof(); cons->Next()) {
-            ListRow& r = lista.add();
-            r.caption = cons->FieldByName("ruc").AsString();
-            r.subItems.push_back(cons->FieldByName("nombre").AsString());
-        }
-    } catch (...) {
-        lista.endUpdate();
-        cons->Close();
-        throw;
+    ListaDesdeConsulta llenado(lista, *cons);
+    cons->Abro({"Select ruc, nombre from TRANSPORTISTAS", "order by nombre"});
+    for (; !cons->Eof(); cons->Next()) {
+        ListRow& r = lista.add();
+        r.caption = cons->FieldByName("ruc").AsString();
+        r.subItems.push_back(cons->FieldByName("nombre").AsString());
     }
-    lista.endUpdate();
-    cons->Close();
 }
 
 bool T_transportista::existe_manifiesto(const std::string& numero) {

@@ -63,6 +63,19 @@ class ListModel {
     int count() const { return static_cast<int>(rows.size()); }
 };
 
+// Holds a list in update while it lives: begins the update, and ends it on every way out of the scope, a
+// failed statement included.
+class EnActualizacion {
+  public:
+    explicit EnActualizacion(ListModel& lista) : lista_(lista) { lista_.beginUpdate(); }
+    ~EnActualizacion() { lista_.endUpdate(); }
+    EnActualizacion(const EnActualizacion&) = delete;
+    EnActualizacion& operator=(const EnActualizacion&) = delete;
+
+  private:
+    ListModel& lista_;
+};
+
 // A progress bar as the core sees it. Positions run from 0 to 100 unless the owner sets otherwise.
 class ProgressBar {
   public:

@@ -35,18 +35,6 @@ class Memo {
     const std::pair<const std::string, int>* last_ = nullptr;  // nodes stay put while the map grows
 };
 
-// Ends the list update whatever happens inside it.
-class Actualizacion {
-  public:
-    explicit Actualizacion(ListModel& lista) : lista_(lista) { lista_.beginUpdate(); }
-    ~Actualizacion() { lista_.endUpdate(); }
-    Actualizacion(const Actualizacion&) = delete;
-    Actualizacion& operator=(const Actualizacion&) = delete;
-
-  private:
-    ListModel& lista_;
-};
-
 }  // namespace
 
 void listo_guias(const TGuias& guias, ListModel& lista, const FormatoNumero& formato) {
@@ -67,7 +55,7 @@ void listo_guias(const TGuias& guias, ListModel& lista, const FormatoNumero& for
         row.checked = true;
         row.data = i++;
     }
-    Actualizacion update(lista);
+    EnActualizacion update(lista);
     lista.clear();
     lista.rows = std::move(rows);
 }
