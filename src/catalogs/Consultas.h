@@ -1,6 +1,7 @@
 #pragma once
-// Small statement helpers the catalogs share: a query that answers one value of its first row, and a
-// cut of a text to a number of characters (never bytes, so a name is not cut inside a character).
+// Small statement helpers shared from the catalogs up: a query that answers one value of its first row or
+// one value of every row, and a cut of a text to a number of characters (never bytes, so a name is not cut
+// inside a character).
 #include <string>
 #include <vector>
 
@@ -24,6 +25,16 @@ inline std::string texto(TImpQuery& q, const std::vector<std::string>& lineas, c
 // `campo` of the first row as an integer, or 0 when no row came back. The query is closed.
 inline int entero(TImpQuery& q, const std::vector<std::string>& lineas, const std::string& campo) {
     const int r = hay_fila(q, lineas) ? q.FieldByName(campo).AsInteger() : 0;
+    q.Close();
+    return r;
+}
+
+// `campo` of every row as an integer, in the order the rows came back. The query is closed.
+inline std::vector<int> enteros(TImpQuery& q, const std::vector<std::string>& lineas,
+                                const std::string& campo) {
+    q.Abro(lineas);
+    std::vector<int> r;
+    for (; !q.Eof(); q.Next()) r.push_back(q.FieldByName(campo).AsInteger());
     q.Close();
     return r;
 }

@@ -7,6 +7,7 @@
 #include "app/cli/Comandos.h"
 #include "app/cli/Opciones.h"
 #include "app/cli/OpcionesManifiesto.h"
+#include "catalogs/Consultas.h"
 #include "data/TImpQuery.h"
 #include "records/Conocimiento.h"
 #include "services/Errors.h"
@@ -224,11 +225,7 @@ std::vector<int> ids_de(DBConn& db, const Pedido& p) {
     std::vector<std::string> lineas{"select id from CONOCIMIENTOS", "where numero=" + q.StrQuoted(p.numero)};
     if (p.manifiesto) lineas.push_back("and manifiesto=" + std::to_string(p.manifiesto));
     lineas.push_back("order by id");
-    q.Abro(lineas);
-    std::vector<int> ids;
-    for (; !q.Eof(); q.Next()) ids.push_back(q.FieldByName("id").AsInteger());
-    q.Close();
-    return ids;
+    return consultas::enteros(q, lineas, "id");
 }
 
 void no_hay(const Pedido& p) {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "catalogs/Consultas.h"
 #include "data/TImpQuery.h"
 
 namespace kalma {
@@ -29,11 +30,7 @@ std::vector<int> doy_ids_manifiesto(TImpQuery& q, const std::string& numero, con
     if (!fecha.empty()) lineas.push_back("and fecha=" + q.StrQuoted(fecha));
     if (tipo) lineas.push_back("and tipo_manif=" + std::to_string(*tipo));
     lineas.push_back("order by id");
-    q.Abro(lineas);
-    std::vector<int> ids;
-    for (; !q.Eof(); q.Next()) ids.push_back(q.FieldByName("id").AsInteger());
-    q.Close();
-    return ids;
+    return consultas::enteros(q, lineas, "id");
 }
 
 std::optional<ManifiestoGuardado> cargo_manifiesto_guardado(TImpQuery& q, int idManif) {
