@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/TImpQuery.h"
+#include "services/Utf8.h"
 
 namespace kalma::consultas {
 
@@ -48,14 +49,7 @@ inline bool existe(TImpQuery& q, const std::vector<std::string>& lineas) {
 
 // The first `n` characters of a UTF-8 text (all of it when it is shorter or `n` is not positive).
 inline std::string primeros_caracteres(const std::string& s, int n) {
-    if (n <= 0) return s;
-    int vistos = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-        if (vistos == n) return s.substr(0, i);
-        ++vistos;
-    }
-    return s;
+    return n <= 0 ? s : kalma::primeros_caracteres(s, static_cast<std::size_t>(n));
 }
 
 }  // namespace kalma::consultas

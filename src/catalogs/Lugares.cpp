@@ -20,13 +20,6 @@ const std::string kPaisFila = "000";
 constexpr int kAnchoCodigo = 6;
 constexpr int kAnchoNombre = 100;
 
-int caracteres(const std::string& s) {
-    int n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 // Characters `desde` (from 1) to `hasta` of a text, as far as it reaches.
 std::string caracteres_entre(const std::string& s, int desde, int hasta) {
     const std::string hastaFin = primeros_caracteres(s, hasta);

@@ -7,6 +7,7 @@
 #include "data/TImpQuery.h"
 #include "data/TablaNueva.h"
 #include "data/Transaction.h"
+#include "services/Utf8.h"
 
 namespace kalma {
 
@@ -14,14 +15,6 @@ namespace {
 
 std::string mayusculas(const std::string& s) {
     return QString::fromStdString(s).toUpper().toStdString();
-}
-
-// Characters, not bytes: a UTF-8 continuation byte does not start one.
-int caracteres(const std::string& s) {
-    int n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
 }
 
 }  // namespace
@@ -106,11 +99,11 @@ void TPaises::listoCodigoDescripcion(ListModel& lista) {
 
 void TPaises::Pais(CampoTexto& a) {
     if (a.text.empty()) return;
-    const int n = caracteres(a.text);
+    const int n = static_cast<int>(caracteres(a.text));
     if (abro("select nombre from PAISES where nombre like " + cons->StrQuoted(a.text + "%"))) {
         a.text = cons->FieldByName("nombre").AsString();
         a.selStart = n;
-        a.selLength = caracteres(a.text) - n;
+        a.selLength = static_cast<int>(caracteres(a.text)) - n;
     }
     cons->Close();
 }

@@ -41,16 +41,6 @@ auto ultimo(L& lista, P coincide) -> decltype(&lista.get_item(0)) {
 
 }  // namespace
 
-std::string primeros_caracteres(const std::string& s, int n) {
-    int caracteres = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-        if (caracteres == n) return s.substr(0, i);
-        ++caracteres;
-    }
-    return s;
-}
-
 // ---- tariff lines ----
 
 void T_partidas::cargo(int idConoc) {

@@ -8,6 +8,7 @@
 
 #include "services/Coleccion.h"
 #include "services/Models.h"
+#include "services/Utf8.h"
 
 namespace kalma {
 
@@ -17,9 +18,6 @@ class TPaises;
 
 // Width of CONOC_MERCADERIAS.descripcion: a goods description is stored with at most this many characters.
 constexpr int kAnchoDescripcionMercaderia = 200;
-
-// The first `n` characters (not bytes) of a UTF-8 text.
-std::string primeros_caracteres(const std::string& s, int n);
 
 struct T_item_partidas {
     std::string partida;

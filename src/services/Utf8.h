@@ -1,6 +1,9 @@
 #pragma once
-// Writing Unicode code points as UTF-8.
+// UTF-8 texts: writing code points, counting and cutting characters (a character is a lead byte with its
+// continuation bytes, so a cut never splits one).
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace kalma::utf8 {
 
@@ -25,3 +28,31 @@ inline void append(std::string& out, char32_t cp) {
 }
 
 }  // namespace kalma::utf8
+
+namespace kalma {
+
+// Characters, not bytes: every byte that does not continue a UTF-8 sequence starts one.
+inline std::size_t caracteres(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// The first `n` characters of a UTF-8 text (all of it when it is shorter).
+inline std::string_view corte(std::string_view text, std::size_t n) {
+    if (text.size() <= n) return text;  // n bytes are at most n characters
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (chars == n) return text.substr(0, i);
+            ++chars;
+        }
+    }
+    return text;
+}
+
+inline std::string primeros_caracteres(std::string_view text, std::size_t n) {
+    return std::string(corte(text, n));
+}
+
+}  // namespace kalma

@@ -12,6 +12,7 @@
 #include "app/cli/Opciones.h"
 #include "records/Configuracion.h"
 #include "services/Errors.h"
+#include "services/Utf8.h"
 #include "services/Utilidades.h"
 
 namespace kalma::cli {
@@ -72,13 +73,6 @@ std::string nombres_de_campos() {
     for (const auto& c : campos())
         if (!c.soloLectura) s += (s.empty() ? "" : ", ") + std::string(c.nombre);
     return s;
-}
-
-int caracteres(const std::string& s) {
-    int n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
 }
 
 std::string como_texto(const T_configuracion& conf, const Campo& c) {
@@ -185,7 +179,7 @@ void asigno(T_configuracion& conf, const Campo& c, const std::string& valor) {
                 if (!entero(valor, v))
                     throw UsageError("Valor inválido para " + nombre + ": debe ser un número entero");
             } else {
-                if (c.largo > 0 && caracteres(valor) > c.largo)
+                if (c.largo > 0 && caracteres(valor) > static_cast<std::size_t>(c.largo))
                     throw UsageError("El valor de " + nombre + " tiene " + std::to_string(caracteres(valor)) +
                                      " caracteres; caben " + std::to_string(c.largo));
                 v = valor;

@@ -4,17 +4,11 @@
 
 #include "app/core/EsquemaSql.h"
 #include "app/core/Guias.h"
+#include "services/Utf8.h"
 #include "services/Utilidades.h"
 
 namespace kalma {
 namespace {
-
-// Characters, not bytes: every byte that does not continue a UTF-8 sequence starts one.
-std::size_t caracteres(const std::string& s) {
-    std::size_t n = 0;
-    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
 
 // "varchar(100)" -> 100; 0 for any other type.
 std::size_t ancho_de_tipo(const std::string& tipo) {

@@ -16,23 +16,6 @@ bool esDigito(char c) {
 
 }  // namespace
 
-std::string_view corte(std::string_view text, std::size_t n) {
-    if (text.size() <= n) return text;  // n bytes are at most n characters
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        // Continuation bytes (10xxxxxx) belong to the character before them.
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (chars == n) return text.substr(0, i);
-            ++chars;
-        }
-    }
-    return text;
-}
-
-std::string primeros_caracteres(std::string_view text, std::size_t n) {
-    return std::string(corte(text, n));
-}
-
 void junto_direccion(std::string_view a, std::string_view b, std::size_t n, std::string& out) {
     // The trim takes every byte up to the blank, controls included, as the library's Trim does; inside,
     // only blanks are collapsed. Written through a pointer into storage sized once: appending byte by

@@ -7,14 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "services/Utf8.h"
 #include "workbook/Workbook.h"
 
 namespace kalma {
-
-// The first `n` characters of a UTF-8 text (a character is a lead byte with its continuation bytes, so a
-// cut never splits one).
-std::string_view corte(std::string_view text, std::size_t n);
-std::string primeros_caracteres(std::string_view text, std::size_t n);
 
 // A two-part address as the guides keep it: `a`, one blank, `b`; trimmed, every run of blanks made one
 // blank, then the first `n` characters. Written into `out`, whose storage is reused.
