@@ -214,7 +214,7 @@ void DBConn::GetTableNames(std::vector<std::string>& l) {
         if (auto name = st.get(2)) l.push_back(std::move(*name));
 }
 
-void DBConn::TakeLock(const std::string& name) {
+void DBConn::TakeLock(const std::string& name, const std::string& tarea) {
     odbc::Connection* c = current();
     if (!c || !c->isOpen()) throw DatabaseError("No hay conexion abierta con la base de datos");
     if (c->dialect().lockStatement(name, 0).empty()) return;
@@ -231,8 +231,7 @@ void DBConn::TakeLock(const std::string& name) {
         }
         if (held) break;
         if (Clock::now() >= end) {
-            const bool save = name == "manifiestos" || name.rfind("conocimientos.", 0) == 0;
-            const std::string what = save ? "guardando en el mismo manifiesto" : "modificando " + name;
+            const std::string what = tarea.empty() ? "modificando " + name : tarea;
             const std::string time = lockWait_ == 60  ? "un minuto"
                                      : lockWait_ == 1 ? "un segundo"
                                                       : std::to_string(lockWait_) + " segundos";

@@ -58,8 +58,10 @@ class DBConn {
     // A named lock between connections (workstations): waits while another connection holds `name`, then
     // holds it until the transaction in course ends, or the next one when none is open (committed or
     // rolled back). Engines whose transactions already keep writers apart take none. Throws
-    // DatabaseError when the lock could not be had within the wait (a minute unless set otherwise).
-    void TakeLock(const std::string& name);
+    // DatabaseError when the lock could not be had within the wait (a minute unless set otherwise); its
+    // message tells what the other workstation is doing: `tarea` ("guardando en …"), or "modificando
+    // <name>" when none is given.
+    void TakeLock(const std::string& name, const std::string& tarea = {});
     void SetLockWait(int seconds) { lockWait_ = seconds; }
 
     const std::string& _usuario() const { return Usuario; }

@@ -318,11 +318,14 @@ TEST_P(ConnectEngines, ANamedLockHeldElsewhereIsWaitedForABoundedTime) {
 
     t.conn().SetLockWait(1);
     t.conn().BeginTransaction();
-    for (const auto& [name, message] :
-         {std::pair<std::string, std::string>{"manifiestos", "guardando en el mismo manifiesto"},
-          {"tabla MONEDAS", "modificando tabla MONEDAS"}}) {
+    struct Caso {
+        std::string name, tarea, message;
+    };
+    for (const auto& [name, tarea, message] :
+         {Caso{"manifiestos", "guardando en el mismo manifiesto", "guardando en el mismo manifiesto"},
+          Caso{"tabla MONEDAS", "", "modificando tabla MONEDAS"}}) {
         try {
-            t.conn().TakeLock(name);
+            t.conn().TakeLock(name, tarea);
             ADD_FAILURE() << name << " was had while another connection held it";
         } catch (const DatabaseError& e) {
             EXPECT_EQ(std::string(e.what()), "Otra estación está " + message +

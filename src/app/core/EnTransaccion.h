@@ -12,4 +12,8 @@ class DBConn;
 // holding half a unit of work for the next one to commit.
 void en_transaccion(DBConn& db, const std::function<void()>& trabajo);
 
+// What a workstation holding the locks of a manifest's save is doing, as another one is told when it
+// gives up waiting for them.
+inline constexpr const char* kGuardandoManifiesto = "guardando en el mismo manifiesto";
+
 }  // namespace kalma

@@ -82,7 +82,7 @@ void TGuia::Salvo(int idManif, const std::string& Master, TImpQuery& Cons) {
         en_transaccion(base_de(Cons), [&] {
             if (id == 0) {
                 // Another workstation storing the same manifest must find this bill, not make a second.
-                base_de(Cons).TakeLock("conocimientos." + std::to_string(idManif));
+                base_de(Cons).TakeLock("conocimientos." + std::to_string(idManif), kGuardandoManifiesto);
                 Cons.Abro({"select id from conocimientos", "where manifiesto=" + std::to_string(idManif),
                            "and numero=" + Cons.StrQuoted(Conocimiento)});
                 id = Cons.Eof() ? 0 : Cons.FieldByName("id").AsInteger();

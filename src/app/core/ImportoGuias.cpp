@@ -47,7 +47,7 @@ int salvo_manifiesto(TImpQuery& Cons, const CamposManifiesto& c) {
     int id = 0;
     en_transaccion(*Cons.Database, [&] {
         // Two workstations importing the same manifest at once must find one row, never make two.
-        Cons.Database->TakeLock("manifiestos");
+        Cons.Database->TakeLock("manifiestos", kGuardandoManifiesto);
         Cons.Abro({"select id from manifiestos", "where tipo_transporte=" + std::to_string(kTransporte),
                    "and tipo_manif=" + tipo, "and numero_manif=" + num, "and recinto=" + recinto,
                    "and fecha=" + d});
