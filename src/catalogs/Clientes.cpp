@@ -16,12 +16,13 @@ std::string n(int v) {
     return std::to_string(v);
 }
 
-// The probe of a column: opens when the table has it.
+// The probe of a column: opens when the table has it. A failure of another kind reaches the caller.
 bool abre(TImpQuery& q, const std::vector<std::string>& lineas) {
     try {
         q.Abro(lineas);
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& e) {
         q.Close();
+        if (!e.isMissingObject()) throw;
         return false;
     }
     q.Close();
@@ -472,8 +473,13 @@ std::string T_cliente::nombre_tipo_documento(int tipo) {
             for (; !consCli->Eof(); consCli->Next())
                 (*tiposDocumento_)[consCli->FieldByName("codigo").AsInteger()] =
                     consCli->FieldByName("nombre").AsString();
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& e) {
             // A database without the catalog shows no type names.
+            if (!e.isMissingObject()) {
+                consCli->Close();
+                tiposDocumento_.reset();
+                throw;
+            }
         }
         consCli->Close();
     }

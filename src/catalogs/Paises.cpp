@@ -146,11 +146,14 @@ std::string TPaises::doy_codigo_pais(int pais) {
         bool hay;
         try {
             hay = abro("select pais" + cond);
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& e) {
+            if (!e.isMissingObject()) throw;
             hay = abro("select codigo_pais" + cond);
         }
         if (hay) r = cons->FieldByName(cons->FieldDefs().at(0).Name).AsString();
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& e) {
+        cons->Close();
+        if (!e.isMissingObject()) throw;
         r.clear();
     }
     cons->Close();

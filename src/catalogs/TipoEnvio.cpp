@@ -53,8 +53,9 @@ RangoPesos completo_rango_pesos(DBConn& db, bool soloSiEmpezada) {
         try {
             q.Abro({sql});
             return true;
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& e) {
             q.Close();
+            if (!e.isMissingObject()) throw;
             return false;
         }
     };

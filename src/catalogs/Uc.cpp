@@ -58,7 +58,9 @@ bool TUc::tabla_existe() {
     bool r = true;
     try {
         cons->Abro({"select codigo from DUA00023", "where codigo = 0"});
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& e) {
+        cons->Close();
+        if (!e.isMissingObject()) throw;
         r = false;
     }
     cons->Close();

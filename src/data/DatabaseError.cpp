@@ -18,6 +18,10 @@ std::string failureText(DbFailure f) {
             return "No existe el origen de datos";
         case DbFailure::CannotOpen:
             return "No se pudo abrir el archivo de la base de datos";
+        case DbFailure::NoTable:
+            return "Falta una tabla en la base de datos";
+        case DbFailure::NoColumn:
+            return "Falta una columna en la base de datos";
         case DbFailure::Other:
             break;
     }

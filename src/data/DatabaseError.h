@@ -23,6 +23,8 @@ enum class DbFailure {
     ServerDown,    // no server answered (stopped, wrong host or port)
     NoDataSource,  // the data source name is not defined
     CannotOpen,    // the database file cannot be opened
+    NoTable,       // the statement names a table (or view) the database does not have
+    NoColumn,      // the statement names a column its table does not have
 };
 
 // The Spanish sentence for a failure, the same wherever it is shown.
@@ -38,6 +40,10 @@ class DatabaseError : public std::runtime_error {
     std::string sqlState() const;
     // True when the statement failed because a unique or primary key was already taken.
     bool isKeyConflict() const;
+    // True when the statement failed only because a table or a column it names is not there: what a probe
+    // of the schema, or a read of an optional table, may take as an answer. Anything else (a lost
+    // connection, a lock, a full disk) is a failure the caller must hear of.
+    bool isMissingObject() const { return failure_ == DbFailure::NoTable || failure_ == DbFailure::NoColumn; }
 
   private:
     std::vector<DiagRecord> records_;

@@ -88,6 +88,9 @@ DbFailure Dialect::failureOf(const std::vector<DiagRecord>& records) const {
         if (s == "08001" || s == "HYT01") return DbFailure::ServerDown;
         if (s == "28000" || s == "28P01") return DbFailure::WrongLogin;
         if (s == "IM002") return DbFailure::NoDataSource;
+        // ODBC's base table and column not found, and PostgreSQL's undefined table and column.
+        if (s == "42S02" || s == "42P01") return DbFailure::NoTable;
+        if (s == "42S22" || s == "42703") return DbFailure::NoColumn;
     }
     return DbFailure::Other;
 }

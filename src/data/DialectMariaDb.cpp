@@ -91,6 +91,10 @@ class MariaDbDialect : public Dialect {
                 case 1021:  // disk full, table full
                 case 1114:
                     return DbFailure::DiskFull;
+                case 1146:  // table does not exist
+                    return DbFailure::NoTable;
+                case 1054:  // unknown column
+                    return DbFailure::NoColumn;
                 default:
                     break;
             }

@@ -55,6 +55,12 @@ class SqliteDialect : public Dialect {
                 default:
                     break;
             }
+            // A statement that names what is not there fails to compile, with SQLite's generic error
+            // code and its own text.
+            if (r.message.find("no such table") != std::string::npos) return DbFailure::NoTable;
+            if (r.message.find("no such column") != std::string::npos ||
+                r.message.find("has no column named") != std::string::npos)
+                return DbFailure::NoColumn;
         }
         return Dialect::failureOf(records);
     }

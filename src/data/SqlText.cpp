@@ -169,8 +169,16 @@ bool TImpQuery::verificar_campo(const std::string& campo, const std::string& tab
 bool TImpQuery::verificar_campo_existencia(const std::string& campo, const std::string& tabla,
                                            TFieldType Tipo_dato, int largo,
                                            const std::string& Condicion_where) {
-    // A select of the column that reads no row succeeds exactly when the column exists.
-    if (hasLayer() && tryExecRaw(dialect().columnProbe(tabla, campo))) return true;
+    // A select of the column that reads no row succeeds exactly when the column exists; when it fails for
+    // another reason than a missing column or table, adding the column would not help.
+    if (hasLayer()) {
+        try {
+            execRaw(dialect().columnProbe(tabla, campo));
+            return true;
+        } catch (const DatabaseError& e) {
+            if (!e.isMissingObject()) return false;
+        }
+    }
     return verificar_campo(campo, tabla, Tipo_dato, largo, Condicion_where);
 }
 

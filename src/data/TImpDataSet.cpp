@@ -116,8 +116,10 @@ std::unique_ptr<TImpClientDataset> TImpDataSet::CreateDataSet(const std::string&
     bool opened = true;
     try {
         Cons->Abro(lines);
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& e) {
+        // A missing table gives an empty copy; any other failure is the caller's.
         Cons->Close();
+        if (!e.isMissingObject()) throw;
         opened = false;
     }
     data->Query = recorto(Cons->SQL().Text());

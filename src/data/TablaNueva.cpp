@@ -11,8 +11,9 @@ bool existe_tabla(DBConn& db, const std::string& tabla) {
     TImpQuery q(&db, true);
     try {
         q.Abro({"select * from " + tabla + " where 1=0"});
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& e) {
         q.Close();
+        if (!e.isMissingObject()) throw;
         return false;
     }
     q.Close();

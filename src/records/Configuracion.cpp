@@ -58,7 +58,9 @@ void T_configuracion::verifico_email() {
         cons->Abro({"select email from CONFIGURACION"});
         cons->Close();
         return;
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& e) {
+        cons->Close();
+        if (!e.isMissingObject()) throw;
     }
     cons->Close();
     try {

@@ -160,6 +160,36 @@ TEST_P(Failures, LockedDiskFullAndLostConnection) {
     }
 }
 
+// A probe of the schema takes only a missing table or column as its answer; the driver must let the two be
+// told from every other failure, whatever the statement.
+TEST_P(Failures, AMissingTableOrColumnIsToldApart) {
+    TestDatabase t(GetParam());
+    t.exec("create table PRESENTE (x integer)");
+    TImpQuery q(&t.conn(), true);
+    const struct {
+        const char* sql;
+        DbFailure failure;
+    } cases[] = {
+        {"select * from AUSENTE", DbFailure::NoTable},
+        {"insert into AUSENTE (x) values (1)", DbFailure::NoTable},
+        {"select y from PRESENTE", DbFailure::NoColumn},
+        {"insert into PRESENTE (y) values (1)", DbFailure::NoColumn},
+        {"update PRESENTE set y = 1", DbFailure::NoColumn},
+        {"select x from PRESENTE where", DbFailure::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        try {
+            q.Ejecuto({c.sql});
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(static_cast<int>(e.failure()), static_cast<int>(c.failure)) << e.what();
+            EXPECT_EQ(e.isMissingObject(), c.failure != DbFailure::Other);
+        }
+        q.Close();
+    }
+}
+
 TEST(Failures, MessagesOfServersThatCannotBeMadeToFailHere) {
     struct Case {
         const char* engine;

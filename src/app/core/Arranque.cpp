@@ -46,8 +46,9 @@ bool tiene_tablas_courier(DBConn& db) {
             q.Abro({d.tableProbe(t)});
             q.Close();
             return true;
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& e) {
             q.Close();
+            if (!e.isMissingObject()) throw;
         }
     }
     return false;
@@ -76,11 +77,24 @@ bool conecto_alias(DBConn& db, const std::string& alias) {
 bool conecto_base(DBConn& db, const std::string& alias, std::string* motivo) {
     std::string porque = antes_de_conectar(alias);
     bool conectada = porque.empty() && conecto_alias(db, alias);
-    if (conectada && !tiene_tablas_courier(db)) {
-        porque = "La base " + alias + " está vacía: no tiene las tablas de la base Courier. Para crearlas: " +
-                 para_crearla(alias) + ".";
-        db.DeConnect();
-        conectada = false;
+    if (conectada) {
+        try {
+            if (!tiene_tablas_courier(db))
+                porque = "La base " + alias +
+                         " está vacía: no tiene las tablas de la base Courier. Para crearlas: " +
+                         para_crearla(alias) + ".";
+        } catch (const DatabaseError& e) {
+            // Asking failed for another reason (the connection broke, say): that is what the clerk hears.
+            porque = e.what();
+        }
+        if (!porque.empty()) {
+            conectada = false;
+            try {
+                db.DeConnect();
+            } catch (const DatabaseError&) {
+                // Already broken: nothing is left to close.
+            }
+        }
     }
     if (!conectada && porque.empty()) porque = db.ConnectError();
     if (motivo) *motivo = porque;

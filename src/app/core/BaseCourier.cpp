@@ -84,8 +84,9 @@ class Aprovisionador {
     bool columnas_de(const std::string& tabla, std::vector<std::string>& columnas) {
         try {
             q_.Abro({"select * from " + tabla + " where 1=0"});
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& e) {
             q_.Close();
+            if (!e.isMissingObject()) throw;
             return false;
         }
         for (const auto& f : q_.FieldDefs()) columnas.push_back(mayusculas_ascii(f.Name));

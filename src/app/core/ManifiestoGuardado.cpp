@@ -8,14 +8,18 @@
 namespace kalma {
 namespace {
 
-// Shipment type names by code. A database without the catalog shows codes only.
+// Shipment type names by code. A database without the catalog shows codes only; any other failure (a lost
+// connection, a lock) is the caller's to report.
 std::map<int, std::string> tipos_envio(TImpQuery& q) {
     std::map<int, std::string> out;
     try {
         q.Abro({"select codigo, texto from TIPO_ENVIOS"});
         for (; !q.Eof(); q.Next())
             out[q.FieldByName("codigo").AsInteger()] = q.FieldByName("texto").AsString();
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& e) {
+        q.Close();
+        if (!e.isMissingObject()) throw;
+        return {};
     }
     q.Close();
     return out;
