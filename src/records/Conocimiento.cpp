@@ -97,6 +97,11 @@ int T_conocimiento::salvo() {
         numero.erase(std::remove(numero.begin(), numero.end(), ' '), numero.end());
     DireccionConsig = primeros_caracteres(DireccionConsig, kAnchoDireccion);
     CorreoCons = primeros_caracteres(CorreoCons, kAnchoCorreo);
+    // A text the database would cut, keep whole or refuse half way is named before anything is written.
+    if (auto largos = mercaderias.textos_largos(); !largos.empty()) {
+        for (TextoLargo& l : largos) l.Conocimiento = numero;
+        throw TextosLargos(std::move(largos));
+    }
     const int idAntes = id;
     TImpQuery q(db_, true);
     try {

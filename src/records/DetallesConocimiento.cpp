@@ -11,18 +11,6 @@ namespace {
 std::string n(long v) {
     return std::to_string(v);
 }
-std::string uno_cero(bool b) {
-    return b ? "1" : "0";
-}
-
-// Opens the statement on a forward-only query object of its own and hands every row to `fila`.
-template <class F>
-void leo(DBConn* db, const std::vector<std::string>& lineas, F fila) {
-    TImpQuery q(db, true);
-    q.Abro(lineas);
-    for (; !q.Eof(); q.Next()) fila(q);
-    q.Close();
-}
 
 void ejecuto(DBConn* db, const std::vector<std::string>& lineas) {
     TImpQuery q(db, true);
@@ -41,30 +29,107 @@ auto ultimo(L& lista, P coincide) -> decltype(&lista.get_item(0)) {
 
 }  // namespace
 
+// ---- the tables ----
+
+const Tabla<T_item_partidas>& tabla_partidas() {
+    using P = T_item_partidas;
+    static constexpr Columna<P> kColumnas[] = {entero("idConoc", &P::idConoc, kClave | kOculta),
+                                               entero("Orden", &P::orden, kClave | kOculta),
+                                               texto("partida", &P::partida, 20),
+                                               entero("origen", &P::pais_origen),
+                                               texto("operacion", &P::operacion, 10),
+                                               logico("numerado", &P::numerado, kMayorQueCero),
+                                               entero("estado", &P::estado)};
+    static constexpr Tabla<P> kTabla("PARTIDAS_ARANC", kColumnas);
+    return kTabla;
+}
+
+const Tabla<T_mercaderia>& tabla_mercaderias() {
+    using M = T_mercaderia;
+    static constexpr Columna<M> kColumnas[] = {
+        entero("idCono", &M::conocimiento, kClave | kOculta),
+        entero("orden", &M::orden, kClave),
+        texto("IdMercaderia", &M::tipoDeMercaderia, 20),
+        texto("descripcion", &M::descripcion, kAnchoDescripcionMercaderia),
+        entero("moneda", &M::moneda),
+        entero("uc", &M::uc),
+        real("valor", &M::valor),
+        entero("cantidad", &M::cantidad),
+        texto("tipo_registro", &M::tipo_registro, 10),
+        entero("estado", &M::estado),
+        logico("numerado", &M::numerado)};
+    static constexpr Tabla<M> kTabla("CONOC_MERCADERIAS", kColumnas);
+    return kTabla;
+}
+
+const Tabla<T_pago>& tabla_pagos() {
+    using P = T_pago;
+    static constexpr Columna<P> kColumnas[] = {entero("idCono", &P::conocimiento, kClave | kOculta),
+                                               entero("orden", &P::orden, kClave),
+                                               texto("formaPago", &P::formaDePago, 100),
+                                               texto("emisor", &P::emisor, 20),
+                                               texto("tarjeta", &P::tarjeta, 20),
+                                               texto("tipo_registro", &P::tipo_registro, 10),
+                                               entero("estado", &P::estado),
+                                               logico("numerado", &P::numerado)};
+    static constexpr Tabla<P> kTabla("CONOC_PAGOS", kColumnas);
+    return kTabla;
+}
+
+const Tabla<T_asociacion>& tabla_asociaciones() {
+    using A = T_asociacion;
+    static constexpr Columna<A> kColumnas[] = {entero("idcono", &A::idcono, kClave | kOculta),
+                                               entero("orden", &A::orden, kClave | kOculta),
+                                               entero("tipo_doc", &A::tipo_doc),
+                                               real("cantidad", &A::cantidad),
+                                               texto("num_doc", &A::numero_doc, 100),
+                                               entero("aduana", &A::aduana),
+                                               entero("ano", &A::ano_prese),
+                                               entero("serie", &A::nume_serie),
+                                               entero("estado", &A::estado),
+                                               logico("numerado", &A::numerado),
+                                               texto("operacion", &A::operacion, 10)};
+    static constexpr Tabla<A> kTabla("CONOC_ASOC", kColumnas);
+    return kTabla;
+}
+
+const Tabla<T_imagen>& tabla_imagenes() {
+    using I = T_imagen;
+    static constexpr Columna<I> kColumnas[] = {
+        entero("idCono", &I::idConoc, kOculta), entero("secuencial", &I::secuencial),
+        entero("numero", &I::numero),           texto("tipo_registro", &I::tipo_registro, 10),
+        entero("estado", &I::estado),           logico("numerado", &I::numerado)};
+    static constexpr Tabla<I> kTabla("CONOC_IMAGENES", kColumnas);
+    return kTabla;
+}
+
+const Tabla<T_vuce>& tabla_vuces() {
+    using V = T_vuce;
+    static constexpr Columna<V> kColumnas[] = {entero("idCono", &V::idConoc, kOculta),
+                                               texto("codigo", &V::codigo, 20),
+                                               texto("numero", &V::numero, 100),
+                                               entero("linea", &V::linea),
+                                               real("cantidad", &V::cantidad),
+                                               real("valor", &V::valor),
+                                               real("peso", &V::peso),
+                                               texto("tipo_registro", &V::tipo_registro, 10),
+                                               entero("estado", &V::estado),
+                                               logico("numerado", &V::numerado)};
+    static constexpr Tabla<V> kTabla("CONOC_VUCE", kColumnas);
+    return kTabla;
+}
+
 // ---- tariff lines ----
 
 void T_partidas::cargo(int idConoc) {
-    Clear();
-    leo(db_, {"Select * from PARTIDAS_ARANC", "Where idConoc=" + n(idConoc), "Order By Orden"},
-        [&](TImpQuery& q) {
-            T_item_partidas& p = add();
-            p.partida = q.FieldByName("partida").AsString();
-            p.pais_origen = q.FieldByName("origen").AsInteger();
-            p.operacion = q.FieldByName("operacion").AsString();
-            p.numerado = q.FieldByName("numerado").AsInteger() > 0;
-            p.estado = q.FieldByName("estado").AsInteger();
-        });
+    cargo_de(tabla_partidas(), {"where idConoc=" + n(idConoc), "order by Orden"});
 }
 
 void T_partidas::salvo(int idConoc, TImpQuery& cons) {
-    cons.Close();
-    int i = 0;
-    for (const T_item_partidas& p : *this) {
-        cons.Ejecuto({"Insert into PARTIDAS_ARANC values(", n(idConoc) + ",", n(++i) + ",",
-                      cons.StrQuoted(p.partida) + ",", n(p.pais_origen) + ",",
-                      cons.StrQuoted(p.operacion) + ",", uno_cero(p.numerado) + ",", n(p.estado) + ")"});
-        cons.Close();
-    }
+    salvo_de(tabla_partidas(), cons, [&](T_item_partidas& p, int i) {
+        p.idConoc = idConoc;
+        p.orden = i + 1;
+    });
 }
 
 void T_partidas::cargo_lista(ListModel& lista, const TPaises& paises) const {
@@ -114,37 +179,28 @@ void T_partidas::salvo_lista(const ListModel& lista, const TPaises& paises) {
 // ---- goods lines ----
 
 void T_mercaderias::cargo(int idConoc) {
-    Clear();
-    leo(db_, {"Select * from CONOC_MERCADERIAS", "Where idCono = " + n(idConoc), "Order By Orden"},
-        [&](TImpQuery& q) {
-            T_mercaderia& m = add();
-            m.conocimiento = q.FieldByName("idCono").AsInteger();
-            m.orden = q.FieldByName("orden").AsInteger();
-            m.tipoDeMercaderia = q.FieldByName("IdMercaderia").AsString();
-            m.descripcion = q.FieldByName("descripcion").AsString();
-            m.moneda = q.FieldByName("moneda").AsInteger();
-            m.uc = q.FieldByName("uc").AsInteger();
-            m.valor = q.FieldByName("valor").AsFloat();
-            m.cantidad = q.FieldByName("cantidad").AsInteger();
-            m.tipo_registro = q.FieldByName("tipo_registro").AsString();
-            m.estado = q.FieldByName("estado").AsInteger();
-            m.numerado = q.FieldByName("numerado").AsInteger() == 1;
-        });
+    cargo_de(tabla_mercaderias(), {"where idCono=" + n(idConoc), "order by orden"});
 }
 
 void T_mercaderias::salvo(int idConoc, TImpQuery& cons) {
-    cons.Close();
+    salvo_de(tabla_mercaderias(), cons, [&](T_mercaderia& m, int i) {
+        m.conocimiento = idConoc;
+        m.orden = i + 1;
+    });
+}
+
+std::vector<TextoLargo> T_mercaderias::textos_largos() const {
+    static const Seleccion kDescripcion = tabla_mercaderias().seleccion({"descripcion"});
+    std::vector<TextoLargo> out;
     int i = 0;
-    for (T_mercaderia& m : *this) {
-        // Cut to what the column holds, so that a re-save keeps what was stored.
-        m.descripcion = primeros_caracteres(m.descripcion, kAnchoDescripcionMercaderia);
-        cons.Ejecuto({"Insert into CONOC_MERCADERIAS values(", n(idConoc) + ",", n(++i) + ",",
-                      cons.StrQuoted(m.tipoDeMercaderia) + ",", cons.StrQuoted(m.descripcion) + ",",
-                      cons.StrQuoted(m.tipo_registro) + ",", n(m.estado) + ",", uno_cero(m.numerado) + ",",
-                      n(m.moneda) + ",", n(m.uc) + ",", TImpQuery::FloatToStr(m.valor) + ",",
-                      n(m.cantidad) + ")"});
-        cons.Close();
+    for (const T_mercaderia& m : *this) {
+        ++i;
+        for (TextoLargo& t : tabla_mercaderias().textos_largos(m, kDescripcion)) {
+            t.que = "la descripción (mercadería " + std::to_string(i) + ")";
+            out.push_back(std::move(t));
+        }
     }
+    return out;
 }
 
 void T_mercaderias::cambio_operacion(int cod, int estado, int numerado) {
@@ -159,31 +215,14 @@ T_mercaderia* T_mercaderias::get_merca(const std::string& cod) {
 // ---- payment lines ----
 
 void T_pagos::cargo(int idConoc) {
-    Clear();
-    leo(db_, {"Select * from CONOC_PAGOS", "Where idCono = " + n(idConoc), "Order By Orden"},
-        [&](TImpQuery& q) {
-            T_pago& p = add();
-            p.conocimiento = q.FieldByName("idCono").AsInteger();
-            p.orden = q.FieldByName("orden").AsInteger();
-            p.formaDePago = q.FieldByName("formaPago").AsString();
-            p.emisor = q.FieldByName("emisor").AsString();
-            p.tarjeta = q.FieldByName("tarjeta").AsString();
-            p.tipo_registro = q.FieldByName("tipo_registro").AsString();
-            p.estado = q.FieldByName("estado").AsInteger();
-            p.numerado = q.FieldByName("numerado").AsInteger() == 1;
-        });
+    cargo_de(tabla_pagos(), {"where idCono=" + n(idConoc), "order by orden"});
 }
 
 void T_pagos::salvo(int idConoc, TImpQuery& cons) {
-    cons.Close();
-    int i = 0;
-    for (const T_pago& p : *this) {
-        cons.Ejecuto({"Insert into CONOC_PAGOS values(", n(idConoc) + ",", n(++i) + ",",
-                      cons.StrQuoted(p.formaDePago) + ",", cons.StrQuoted(p.emisor) + ",",
-                      cons.StrQuoted(p.tarjeta) + ",", cons.StrQuoted(p.tipo_registro) + ",",
-                      n(p.estado) + ",", uno_cero(p.numerado) + ")"});
-        cons.Close();
-    }
+    salvo_de(tabla_pagos(), cons, [&](T_pago& p, int i) {
+        p.conocimiento = idConoc;
+        p.orden = i + 1;
+    });
 }
 
 void T_pagos::cambio_operacion(int cod, int estado, int numerado) {
@@ -204,36 +243,15 @@ bool T_pagos::existe(const std::string& tipo, const std::string& emisor, const s
 // ---- linked documents ----
 
 void T_asociaciones::cargo(int idConoc) {
-    Clear();
-    leo(db_, {"select * from CONOC_ASOC where idCono=" + n(idConoc), "order by orden"}, [&](TImpQuery& q) {
-        T_asociacion& a = add();
-        a.tipo_doc = q.FieldByName("tipo_doc").AsInteger();
-        a.cantidad = q.FieldByName("cantidad").AsFloat();
-        a.numero_doc = q.FieldByName("num_doc").AsString();
-        a.aduana = q.FieldByName("aduana").AsInteger();
-        a.ano_prese = q.FieldByName("ano").AsInteger();
-        a.nume_serie = q.FieldByName("serie").AsInteger();
-        a.estado = q.FieldByName("estado").AsInteger();
-        a.numerado = q.FieldByName("numerado").AsInteger() == 1;
-        a.operacion = q.FieldByName("operacion").AsString();
-    });
+    cargo_de(tabla_asociaciones(), {"where idcono=" + n(idConoc), "order by orden"});
 }
 
 void T_asociaciones::salvo(int idConoc, TImpQuery& cons) {
-    cons.Close();
-    int i = 0;
-    for (const T_asociacion& a : *this) {
-        cons.Ejecuto({"Insert into CONOC_ASOC (idcono,orden) values(", n(idConoc) + ",", n(i) + ")"});
-        cons.Ejecuto({"update CONOC_ASOC set ", "tipo_doc=" + n(a.tipo_doc) + ",",
-                      "cantidad=" + TImpQuery::FloatToStr(a.cantidad) + ",",
-                      "num_doc=" + cons.StrQuoted(a.numero_doc) + ",", "aduana=" + n(a.aduana) + ",",
-                      "ano=" + n(a.ano_prese) + ",", "serie=" + n(a.nume_serie) + ",",
-                      "estado=" + n(a.estado) + ",", "numerado=" + uno_cero(a.numerado) + ",",
-                      "operacion=" + cons.StrQuoted(a.operacion), "where idcono=" + n(idConoc),
-                      "and orden=" + n(i)});
-        cons.Close();
-        ++i;
-    }
+    // Linked documents count their position from 0.
+    salvo_de(tabla_asociaciones(), cons, [&](T_asociacion& a, int i) {
+        a.idcono = idConoc;
+        a.orden = i;
+    });
 }
 
 void T_asociaciones::cambio_operacion(int cod, int estado, const std::string& operacion) {
@@ -246,27 +264,11 @@ void T_asociaciones::cambio_operacion(int cod, int estado, const std::string& op
 // ---- image records ----
 
 void T_imagenes::cargo(int idConoc) {
-    Clear();
-    leo(db_, {"Select * from CONOC_IMAGENES", "Where idCono = " + n(idConoc), "Order By secuencial"},
-        [&](TImpQuery& q) {
-            T_imagen& i = add();
-            i.idConoc = q.FieldByName("idCono").AsInteger();
-            i.secuencial = q.FieldByName("secuencial").AsInteger();
-            i.numero = q.FieldByName("numero").AsInteger();
-            i.tipo_registro = q.FieldByName("tipo_registro").AsString();
-            i.estado = q.FieldByName("estado").AsInteger();
-            i.numerado = q.FieldByName("numerado").AsInteger() == 1;
-        });
+    cargo_de(tabla_imagenes(), {"where idCono=" + n(idConoc), "order by secuencial"});
 }
 
 void T_imagenes::salvo(int idConoc, TImpQuery& cons) {
-    cons.Close();
-    for (const T_imagen& i : *this) {
-        cons.Ejecuto({"Insert into CONOC_IMAGENES values(", n(idConoc) + ",", n(i.secuencial) + ",",
-                      n(i.numero) + ",", cons.StrQuoted(i.tipo_registro) + ",", n(i.estado) + ",",
-                      uno_cero(i.numerado) + ")"});
-        cons.Close();
-    }
+    salvo_de(tabla_imagenes(), cons, [&](T_imagen& i, int) { i.idConoc = idConoc; });
 }
 
 void T_imagenes::cambio_operacion(int cod, int estado, int numerado, TImpQuery& Cons) {
@@ -285,32 +287,11 @@ bool T_imagenes::existe(int secuencial, int imagen) {
 // ---- permit lines ----
 
 void T_vuces::cargo(int idConoc) {
-    Clear();
-    leo(db_, {"Select * from CONOC_VUCE", "Where idCono = " + n(idConoc)}, [&](TImpQuery& q) {
-        T_vuce& v = add();
-        v.idConoc = q.FieldByName("idCono").AsInteger();
-        v.codigo = q.FieldByName("codigo").AsString();
-        v.numero = q.FieldByName("numero").AsString();
-        v.linea = q.FieldByName("linea").AsInteger();
-        v.cantidad = q.FieldByName("cantidad").AsFloat();
-        v.valor = q.FieldByName("valor").AsFloat();
-        v.peso = q.FieldByName("peso").AsFloat();
-        v.tipo_registro = q.FieldByName("tipo_registro").AsString();
-        v.estado = q.FieldByName("estado").AsInteger();
-        v.numerado = q.FieldByName("numerado").AsInteger() == 1;
-    });
+    cargo_de(tabla_vuces(), {"where idCono=" + n(idConoc)});
 }
 
 void T_vuces::salvo(int idConoc, TImpQuery& cons) {
-    cons.Close();
-    for (const T_vuce& v : *this) {
-        cons.Ejecuto({"Insert into CONOC_VUCE values(", n(idConoc) + ",", cons.StrQuoted(v.codigo) + ",",
-                      cons.StrQuoted(v.numero) + ",", n(v.linea) + ",",
-                      TImpQuery::FloatToStr(v.cantidad) + ",", TImpQuery::FloatToStr(v.valor) + ",",
-                      TImpQuery::FloatToStr(v.peso) + ",", cons.StrQuoted(v.tipo_registro) + ",",
-                      n(v.estado) + ",", uno_cero(v.numerado) + ")"});
-        cons.Close();
-    }
+    salvo_de(tabla_vuces(), cons, [&](T_vuce& v, int) { v.idConoc = idConoc; });
 }
 
 void T_vuces::cambio_operacion(int cod, int estado, int numerado) {

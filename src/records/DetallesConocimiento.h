@@ -3,9 +3,12 @@
 // (PARTIDAS_ARANC), goods lines (CONOC_MERCADERIAS), payment lines (CONOC_PAGOS), linked documents
 // (CONOC_ASOC), image records (CONOC_IMAGENES) and permit lines (CONOC_VUCE). Each collection loads the
 // lines of one bill, writes them back as lines of a bill (the owner removes the old ones first, in the same
-// transaction), changes their transmission state in the database and looks lines up.
+// transaction), changes their transmission state in the database and looks lines up. Each table's columns
+// are described once, below its line (tabla_partidas() and the others).
 #include <string>
+#include <vector>
 
+#include "records/Tabla.h"
 #include "services/Coleccion.h"
 #include "services/Models.h"
 #include "services/Utf8.h"
@@ -16,7 +19,7 @@ class DBConn;
 class TImpQuery;
 class TPaises;
 
-// Width of CONOC_MERCADERIAS.descripcion: a goods description is stored with at most this many characters.
+// Width of CONOC_MERCADERIAS.descripcion: a longer goods description is refused, never cut.
 constexpr int kAnchoDescripcionMercaderia = 200;
 
 struct T_item_partidas {
@@ -25,6 +28,8 @@ struct T_item_partidas {
     std::string operacion;
     bool numerado = false;
     int estado = 0;
+    int idConoc = 0;  // the bill's id and the line's position, set when the lines are saved
+    int orden = 0;
 };
 
 struct T_mercaderia {
@@ -64,6 +69,8 @@ struct T_asociacion {
     bool modificada = false;  // in memory only
     std::string operacion;
     bool es_dst = false;  // in memory only
+    int idcono = 0;       // the bill's id and the line's position from 0, set when the lines are saved
+    int orden = 0;
 };
 
 struct T_imagen {
@@ -88,6 +95,13 @@ struct T_vuce {
     bool numerado = false;
 };
 
+const Tabla<T_item_partidas>& tabla_partidas();
+const Tabla<T_mercaderia>& tabla_mercaderias();
+const Tabla<T_pago>& tabla_pagos();
+const Tabla<T_asociacion>& tabla_asociaciones();
+const Tabla<T_imagen>& tabla_imagenes();
+const Tabla<T_vuce>& tabla_vuces();
+
 // What every collection shares: the connection its loads and state changes run on. The lines belong to one
 // bill record, which is not copied.
 template <class T>
@@ -99,6 +113,24 @@ class DetalleConocimiento : public Coleccion<T> {
     DBConn* db() const { return db_; }
 
   protected:
+    // Replaces the lines by the rows of `tabla` that `resto` (where, order by) selects.
+    void cargo_de(const Tabla<T>& tabla, const std::vector<std::string>& resto) {
+        this->Clear();
+        TImpQuery q(db_, true);
+        tabla.cargo_todas(q, resto, *this);
+    }
+    // Inserts every line, in collection order, each once `prepara(line, position from 0)` has set its key.
+    template <class F>
+    void salvo_de(const Tabla<T>& tabla, TImpQuery& cons, F prepara) {
+        cons.Close();
+        int i = 0;
+        for (T& linea : *this) {
+            prepara(linea, i++);
+            cons.Ejecuto(tabla.insert(cons, linea));
+            cons.Close();
+        }
+    }
+
     DBConn* db_;
 };
 
@@ -119,8 +151,10 @@ class T_mercaderias : public DetalleConocimiento<T_mercaderia> {
   public:
     using DetalleConocimiento::DetalleConocimiento;
     void cargo(int idConoc);
-    // Descriptions longer than the column are cut to it, and the line keeps the cut text.
     void salvo(int idConoc, TImpQuery& cons);
+    // The goods descriptions wider than their column ("la descripción (mercadería 2)"), which a save of the
+    // bill refuses.
+    std::vector<TextoLargo> textos_largos() const;
     void cambio_operacion(int cod, int estado, int numerado);
     // The last line of that goods type, or null.
     T_mercaderia* get_merca(const std::string& cod);

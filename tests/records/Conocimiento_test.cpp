@@ -271,9 +271,9 @@ TEST_P(Conocimiento, ReglasDeLaGrabacion) {
         {"correo de 251", [&](T_conocimiento& k) { k.CorreoCons = n250 + "x"; },
          "select MailConsig from CONOCIMIENTOS where id=1", n250,
          [&](const T_conocimiento& k) { return k.CorreoCons == n250; }},
-        // Cut at 200 characters, not 200 bytes.
-        {"descripcion de 250 letras de dos bytes",
-         [&](T_conocimiento& k) { k.mercaderias.get_item(0).descripcion = m250; },
+        // 200 characters fit, however many bytes they take.
+        {"descripcion de 200 letras de dos bytes",
+         [&](T_conocimiento& k) { k.mercaderias.get_item(0).descripcion = m250.substr(0, 400); },
          "select descripcion from CONOC_MERCADERIAS where idCono=1 and orden=1", m250.substr(0, 400),
          [&](const T_conocimiento& k) {
              return k.mercaderias.get_item(0).descripcion == m250.substr(0, 400);
@@ -293,6 +293,36 @@ TEST_P(Conocimiento, ReglasDeLaGrabacion) {
         EXPECT_EQ(uno(r.consulta), r.guardado);
         EXPECT_TRUE(r.enMemoria(*c));
     }
+}
+
+// A goods description wider than its column is refused whole, naming it, before anything is written: the
+// stored bill and the record stay as they were.
+TEST_P(Conocimiento, UnaDescripcionMasAnchaQueSuColumnaNoSeGuarda) {
+    lleno(*c, 3);
+    c->salvo();
+    const auto filas = guardado(*t, 1);
+    std::string m201;
+    for (int i = 0; i < 201; ++i) m201 += "ñ";
+    c->mercaderias.get_item(1).descripcion = m201;
+    try {
+        c->salvo();
+        FAIL() << "debía rechazar la descripción";
+    } catch (const TextosLargos& e) {
+        ASSERT_EQ(e.textos.size(), 1u);
+        EXPECT_EQ(e.textos[0].columna, "CONOC_MERCADERIAS.descripcion");
+        EXPECT_EQ(e.textos[0].largo, 201u);
+        EXPECT_EQ(e.textos[0].limite, 200u);
+        EXPECT_NE(
+            std::string(e.what()).find("Guía KQZ3 001: la descripción (mercadería 2) tiene 201 caracteres"),
+            std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(c->mercaderias.get_item(1).descripcion, m201);
+    EXPECT_EQ(guardado(*t, 1), filas);
+    c->id = 0;
+    EXPECT_THROW(c->salvo(), TextosLargos);
+    EXPECT_EQ(c->id, 0);
+    EXPECT_EQ(uno("select count(*) from CONOCIMIENTOS"), "1");
 }
 
 TEST_P(Conocimiento, NumeroSegunLaConfiguracion) {

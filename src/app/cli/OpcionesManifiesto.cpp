@@ -1,6 +1,5 @@
 #include "app/cli/OpcionesManifiesto.h"
 
-#include <cstdio>
 #include <regex>
 
 #include "services/Errors.h"
@@ -26,38 +25,6 @@ TDateTime fecha_de_manifiesto(const std::string& texto) {
 
 std::string guias_guardadas(long n) {
     return std::to_string(n) + (n == 1 ? " guía guardada" : " guías guardadas");
-}
-
-std::string json_texto(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
 }
 
 }  // namespace kalma::cli

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "services/DateTime.h"
+#include "services/Json.h"
 
 namespace kalma::cli {
 
@@ -13,7 +14,5 @@ int tipo_de_manifiesto(const QString& texto);
 TDateTime fecha_de_manifiesto(const std::string& texto);
 // "1 guía guardada", "2 guías guardadas".
 std::string guias_guardadas(long n);
-// The text as a JSON string literal, quotes included.
-std::string json_texto(const std::string& s);
 
 }  // namespace kalma::cli

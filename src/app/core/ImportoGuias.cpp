@@ -73,7 +73,7 @@ ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::ve
     // Texts wider than their columns: one engine refuses them half way, another keeps them whole. They are
     // all named before anything is stored, so the clerk mends the workbook or unchecks those guides.
     if (auto largos = textos_largos(guias, marcadas, campos); !largos.empty())
-        throw TextosLargos(std::move(largos));
+        throw TextosLargos(std::move(largos), "Corrija la planilla o desmarque esas guías");
 
     ResultadoImportacion r;
     for (bool m : marcadas) r.marcadas += m ? 1 : 0;

@@ -39,23 +39,6 @@ const std::map<std::string, std::size_t>& anchos() {
     return m;
 }
 
-std::string cuantos(std::size_t n, const char* uno, const char* varios) {
-    return std::to_string(n) + " " + (n == 1 ? uno : varios);
-}
-
-std::string mensaje(const std::vector<TextoLargo>& textos) {
-    std::string m =
-        "Hay textos más largos de lo que admite la base y no se guardó nada. Corrija la planilla o desmarque "
-        "esas guías:";
-    for (const auto& t : textos) {
-        m += "\n";
-        m += t.Conocimiento.empty() ? "Manifiesto" : "Guía " + t.Conocimiento;
-        m += ": " + t.que + " tiene " + cuantos(t.largo, "carácter", "caracteres") + " (" + t.columna +
-             " admite " + std::to_string(t.limite) + ")";
-    }
-    return m;
-}
-
 class Revision {
   public:
     explicit Revision(std::vector<TextoLargo>& out) : out_(out) {}
@@ -74,9 +57,6 @@ class Revision {
 };
 
 }  // namespace
-
-TextosLargos::TextosLargos(std::vector<TextoLargo> t)
-    : std::runtime_error(mensaje(t)), textos(std::move(t)) {}
 
 std::size_t ancho_columna(const std::string& tabla, const std::string& columna) {
     const auto& m = anchos();
