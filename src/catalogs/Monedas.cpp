@@ -47,8 +47,8 @@ std::string seed_insert(const std::string& tabla, const Seed& s) {
     char code[16];
     std::snprintf(code, sizeof code, "%3d", s.codigo);
     const std::string empty = StrQuotedClean("", true, true);
-    return "INSERT INTO " + tabla + " VALUES(" + code + "," + StrQuotedClean(s.nombre, true, true) + "," +
-           empty + ",0,0,0," + empty + ")";
+    return "INSERT INTO " + tabla + " (codigo,moneda,signo,cod_brou,mone_fact,cod_latu,codigo_dgi) VALUES(" +
+           code + "," + StrQuotedClean(s.nombre, true, true) + "," + empty + ",0,0,0," + empty + ")";
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ void T_tipo_doc_dna::agrego_doc_dsmra() {
     olvido();
     if (consultas::existe(*cons, {"select codigo from DOCDNA where codigo=34"})) return;
     try {
-        cons->Ejecuto({"insert into DOCDNA values (34," + cons->StrQuoted("DSMRA") + ")"});
+        cons->Ejecuto({"insert into DOCDNA (codigo,nombre) values (34," + cons->StrQuoted("DSMRA") + ")"});
     } catch (const DatabaseError& e) {
         // Another workstation added it between the look and the insert.
         cons->Close();

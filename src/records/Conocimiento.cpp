@@ -6,6 +6,7 @@
 #include "data/TImpQuery.h"
 #include "data/Transaction.h"
 #include "records/Configuracion.h"
+#include "records/Manifiesto.h"
 
 namespace kalma {
 namespace {
@@ -14,17 +15,96 @@ std::string n(long v) {
     return std::to_string(v);
 }
 
-bool es_uno(TImpQuery& q, const char* campo) {
-    return q.FieldByName(campo).AsInteger() == 1;
-}
-
-// Widths of the consignee's address and e-mail as stored.
+// Widths of the consignee's address and e-mail as stored: longer ones are cut to them.
 constexpr int kAnchoDireccion = 250;
 constexpr int kAnchoCorreo = 250;
 
-const char* const kPuntoReserva = "kalma_id_conoc";
-
 }  // namespace
+
+const Tabla<FilaConocimiento>& tabla_conocimientos() {
+    using C = FilaConocimiento;
+    static constexpr Columna<C> kColumnas[] = {
+        entero("id", &C::id, kClave),
+        entero("manifiesto", &C::manifiesto),
+        texto("numero", &C::numero, 100, 0, "el número de guía"),
+        texto("nombrecons", &C::NombreCons, 250, 0, "el nombre del consignatario"),
+        entero("CodDocCons", &C::CodDocCons),
+        texto("NumeroCons", &C::NumeroCons, 100, 0, "el número de documento del consignatario"),
+        texto("DireccionConsig", &C::DireccionConsig, kAnchoDireccion, 0, "la dirección del consignatario"),
+        texto("TelefonoCons", &C::TelefonoCons, 100, 0, "el teléfono del consignatario"),
+        texto("MailConsig", &C::CorreoCons, kAnchoCorreo, 0, "el correo del consignatario"),
+        logico("Numerado", &C::Numerado),
+        entero("estado", &C::estado),
+        entero("NumeroDNA", &C::NumeroDNA),
+        entero("Pais", &C::Pais),
+        texto("embarque", &C::embarque, 100, 0, "el lugar de embarque"),
+        texto("descarga", &C::descarga, 100, 0, "el lugar de descarga"),
+        texto("master", &C::master, 100, 0, "el Nro de Master"),
+        texto("operacion", &C::operacion, 10),
+        texto("tipo_registro", &C::tipo_registro, 10),
+        texto("NombreRemitente", &C::NombreRemitente, 250, 0, "el nombre del remitente"),
+        texto("DirRemitente", &C::DirRemitente, 250, 0, "la dirección del remitente"),
+        texto("TelRemitente", &C::TelRemitente, 100, 0, "el teléfono del remitente"),
+        entero("opera", &C::opera),
+        real("PesoBruto", &C::PesoBruto),
+        texto("TipoBulto", &C::TipoBulto, 10, 0, "el tipo de bulto"),
+        real("Bultos", &C::Bultos),
+        texto("Descripcion", &C::Descripcion, 250, 0, "la descripción de la mercadería"),
+        texto("sust_peli", &C::sust_peli, 100),
+        entero("dnamaster", &C::dnamaster),
+        entero("TipoEnvio", &C::TipoEnvio),
+        entero("MonedaFOB", &C::MonedaFOB),
+        real("ValorFOB", &C::ValorFOB),
+        entero("MonedaFlete", &C::MonedaFlete),
+        real("ValorFlete", &C::ValorFlete),
+        entero("padre", &C::padre, kAparte),
+        logico("obsequio", &C::obsequio),
+        logico("noexpresa", &C::noexpresa),
+        logico("pagoConfirmado", &C::pagoConfirmado),
+        entero("TipoDocRemitente", &C::TipoDocRemitente),
+        texto("DocumentoRemitente", &C::DocumentoRemitente, 100, 0, "el documento del remitente"),
+        texto("fechaNacimientoCons", &C::fechaNacimientoCons, 50, 0,
+              "la fecha de nacimiento del consignatario"),
+        entero("validoFecha", &C::validoFecha),
+        entero("cantEncomiendas", &C::cantEncomiendas, kAparte),
+        texto("MailAgente", &C::MailAgente, 250, 0, "el correo del agente")};
+    static constexpr Tabla<C> kTabla("CONOCIMIENTOS", kColumnas);
+    return kTabla;
+}
+
+void escribo_conocimiento(TImpQuery& q, FilaConocimiento& d, const Seleccion* columnas, bool porNumero,
+                          const std::function<void(int, TImpQuery&)>& lineas) {
+    if (!q.Database) throw DatabaseError("La consulta no tiene base de datos");
+    const Tabla<FilaConocimiento>& t = tabla_conocimientos();
+    // An id taken or found inside a transaction that is then rolled back must not be remembered: the next
+    // save would rewrite a row that does not exist.
+    const int idAntes = d.id;
+    try {
+        Transaction tr(*q.Database);
+        if (d.id == 0 && porNumero) {
+            // Another workstation storing the same manifest must find this bill, not make a second.
+            q.Database->TakeLock("conocimientos." + n(d.manifiesto), kGuardandoManifiesto);
+            q.Abro({"select id from CONOCIMIENTOS", "where manifiesto=" + n(d.manifiesto),
+                    "and numero=" + q.StrQuoted(d.numero)});
+            d.id = q.Eof() ? 0 : q.FieldByName("id").AsInteger();
+            q.Close();
+        }
+        if (d.id == 0) {
+            reservo_clave(q, t.nombre(), "id", 0, [&](int nuevo) {
+                d.id = nuevo;
+                return columnas ? t.insert(q, d, *columnas) : t.insert(q, d);
+            });
+        } else {
+            q.Ejecuto(columnas ? t.update(q, d, *columnas) : t.update(q, d));
+            q.Close();
+        }
+        lineas(d.id, q);
+        tr.commit();
+    } catch (...) {
+        d.id = idAntes;
+        throw;
+    }
+}
 
 T_conocimiento::T_conocimiento(DBConn* db, bool crearIndicePrimario)
     : partidas(db), mercaderias(db), pagos(db), Asoc(db), imagenes(db), vuces(db), db_(db) {
@@ -60,36 +140,14 @@ int T_conocimiento::nuevo_numero(TImpQuery* q) {
     return maximo + 1;
 }
 
-int T_conocimiento::reservo(TImpQuery& q, int idConoc) {
-    // Inside a transaction a refused insert must not spoil the work around it (PostgreSQL would abort the
-    // whole transaction), so each try runs inside a savepoint.
-    const bool enTransaccion = db_ && db_->InTransaction();
-    const Dialect& d = q.dialect();
-    for (int conflictos = 0;; ++conflictos, ++idConoc) {
-        if (enTransaccion) q.Ejecuto({d.savepoint(kPuntoReserva)});
-        try {
-            q.Ejecuto({"insert into CONOCIMIENTOS (id) values (" + n(idConoc) + ")"});
-            q.Close();
-            if (enTransaccion) q.Ejecuto({d.releaseSavepoint(kPuntoReserva)});
-            q.Close();
-            return idConoc;
-        } catch (const DatabaseError& e) {
-            q.Close();
-            if (enTransaccion) {
-                try {
-                    q.Ejecuto({d.rollbackToSavepoint(kPuntoReserva)});
-                } catch (const DatabaseError&) {
-                }
-                q.Close();
-            }
-            // Only a taken id is worth another try; a lost connection or a refused table is the caller's.
-            if (!d.isKeyConflict(e) || conflictos + 1 >= TImpQuery::kMaxKeyConflicts) throw;
-        }
-    }
-}
-
 int T_conocimiento::agrego_ID(int IdConoc) {
-    return reservo(*cons_numeracion, IdConoc);
+    TImpQuery& q = *cons_numeracion;
+    Transaction t(*db_);
+    const int reservado = reservo_clave(q, "CONOCIMIENTOS", "id", IdConoc, [](int nuevo) {
+        return std::vector<std::string>{"insert into CONOCIMIENTOS (id) values (" + n(nuevo) + ")"};
+    });
+    t.commit();
+    return reservado;
 }
 
 int T_conocimiento::salvo() {
@@ -98,130 +156,38 @@ int T_conocimiento::salvo() {
     DireccionConsig = primeros_caracteres(DireccionConsig, kAnchoDireccion);
     CorreoCons = primeros_caracteres(CorreoCons, kAnchoCorreo);
     // A text the database would cut, keep whole or refuse half way is named before anything is written.
-    if (auto largos = mercaderias.textos_largos(); !largos.empty()) {
+    std::vector<TextoLargo> largos = tabla_conocimientos().textos_largos(*this);
+    for (auto&& l : {partidas.textos_largos(), mercaderias.textos_largos(), pagos.textos_largos(),
+                     Asoc.textos_largos(), imagenes.textos_largos(), vuces.textos_largos()})
+        largos.insert(largos.end(), l.begin(), l.end());
+    if (!largos.empty()) {
         for (TextoLargo& l : largos) l.Conocimiento = numero;
         throw TextosLargos(std::move(largos));
     }
-    const int idAntes = id;
+    FilaConocimiento fila = *this;
+    if (fila.TipoEnvio == 0) fila.TipoEnvio = MonedaFlete > 0 ? 8 : 0;
     TImpQuery q(db_, true);
-    try {
-        Transaction t(*db_);
-        if (id == 0) id = reservo(*cons_numeracion, nuevo_numero(cons_numeracion.get()));
-        const std::string tipoEnvio = TipoEnvio != 0 ? n(TipoEnvio) : MonedaFlete > 0 ? "8" : "0";
-        const auto uno_cero = [](bool b) { return b ? "1," : "0,"; };
-        q.Ejecuto({"update CONOCIMIENTOS",
-                   "set numero=" + q.StrQuoted(numero) + ",",
-                   "nombrecons=" + q.StrQuoted(NombreCons) + ",",
-                   "CodDocCons=" + n(CodDocCons) + ",",
-                   "NumeroCons=" + q.StrQuoted(NumeroCons) + ",",
-                   "DireccionConsig=" + q.StrQuoted(DireccionConsig) + ",",
-                   "TelefonoCons=" + q.StrQuoted(TelefonoCons) + ",",
-                   "MailConsig=" + q.StrQuoted(CorreoCons) + ",",
-                   std::string("Numerado=") + uno_cero(Numerado),
-                   "estado=" + n(estado) + ",",
-                   "NumeroDNA=" + n(NumeroDNA) + ",",
-                   "Pais=" + n(Pais) + ",",
-                   "embarque=" + q.StrQuoted(embarque) + ",",
-                   "descarga=" + q.StrQuoted(descarga) + ",",
-                   "master=" + q.StrQuoted(master) + ",",
-                   "operacion=" + q.StrQuoted(operacion) + ",",
-                   "tipo_registro=" + q.StrQuoted(tipo_registro) + ",",
-                   "NombreRemitente=" + q.StrQuoted(NombreRemitente) + ",",
-                   "DirRemitente=" + q.StrQuoted(DirRemitente) + ",",
-                   "TelRemitente=" + q.StrQuoted(TelRemitente) + ",",
-                   "opera=" + n(opera) + ",",
-                   "PesoBruto=" + TImpQuery::FloatToStr(PesoBruto) + ",",
-                   "TipoBulto=" + q.StrQuoted(TipoBulto) + ",",
-                   "Bultos=" + TImpQuery::FloatToStr(Bultos) + ",",
-                   "Descripcion=" + q.StrQuoted(Descripcion) + ",",
-                   "sust_peli=" + q.StrQuoted(sust_peli) + ",",
-                   "dnamaster=" + n(dnamaster) + ",",
-                   "MonedaFOB=" + n(MonedaFOB) + ",",
-                   "ValorFOB=" + TImpQuery::FloatToStr(ValorFOB) + ",",
-                   "MonedaFlete=" + n(MonedaFlete) + ",",
-                   "TipoEnvio=" + tipoEnvio + ",",
-                   "ValorFlete=" + TImpQuery::FloatToStr(ValorFlete) + ",",
-                   std::string("obsequio=") + uno_cero(obsequio),
-                   std::string("noexpresa=") + uno_cero(noexpresa),
-                   std::string("pagoConfirmado=") + uno_cero(pagoConfirmado),
-                   "MailAgente = " + q.StrQuoted(MailAgente) + ",",
-                   "TipoDocRemitente = " + n(TipoDocRemitente) + ",",
-                   "DocumentoRemitente = " + q.StrQuoted(DocumentoRemitente) + ",",
-                   "fechaNacimientoCons = " + q.StrQuoted(fechaNacimientoCons) + ",",
-                   "validoFecha = " + n(validoFecha) + ",",
-                   "manifiesto=" + n(manifiesto),
-                   "where id=" + n(id)});
-        q.Close();
-        for (const char* tabla :
-             {"CONOC_PAGOS where idCono=", "PARTIDAS_ARANC where idConoc=", "CONOC_MERCADERIAS where idCono=",
-              "CONOC_ASOC where idCono=", "CONOC_IMAGENES where idCono=", "CONOC_VUCE where idCono="}) {
-            q.Ejecuto({std::string("delete from ") + tabla + n(id)});
-            q.Close();
-        }
-        if (partidas.Count() > 0) partidas.salvo(id, q);
-        if (mercaderias.Count() > 0) mercaderias.salvo(id, q);
-        if (pagos.Count() > 0) pagos.salvo(id, q);
-        if (Asoc.Count() > 0) Asoc.salvo(id, q);
-        if (imagenes.Count() > 0) imagenes.salvo(id, q);
-        if (vuces.Count() > 0) vuces.salvo(id, q);
-        t.commit();
-    } catch (...) {
-        // Rolled back: an id taken for this save no longer exists.
-        id = idAntes;
-        throw;
-    }
+    escribo_conocimiento(q, fila, nullptr, false, [&](int idConoc, TImpQuery& c) {
+        partidas.reemplazo(idConoc, c);
+        mercaderias.reemplazo(idConoc, c);
+        pagos.reemplazo(idConoc, c);
+        Asoc.reemplazo(idConoc, c);
+        imagenes.reemplazo(idConoc, c);
+        vuces.reemplazo(idConoc, c);
+    });
+    id = fila.id;
     return 2;
 }
 
 bool T_conocimiento::cargo(int cod, bool para_mensaje, bool soloConcimiento) {
     TImpQuery& q = *cons;
-    q.Abro({"select * from CONOCIMIENTOS", "where id=" + n(cod)});
+    const Tabla<FilaConocimiento>& t = tabla_conocimientos();
+    q.Abro(t.select({"where id=" + n(cod)}));
     if (q.Eof()) {
         q.Close();
         return false;
     }
-    id = q.FieldByName("id").AsInteger();
-    manifiesto = q.FieldByName("manifiesto").AsInteger();
-    numero = q.FieldByName("numero").AsString();
-    NombreCons = q.FieldByName("nombrecons").AsString();
-    CodDocCons = q.FieldByName("CodDocCons").AsInteger();
-    NumeroCons = q.FieldByName("NumeroCons").AsString();
-    DireccionConsig = q.FieldByName("DireccionConsig").AsString();
-    TelefonoCons = q.FieldByName("TelefonoCons").AsString();
-    Numerado = es_uno(q, "Numerado");
-    estado = q.FieldByName("estado").AsInteger();
-    NumeroDNA = q.FieldByName("NumeroDNA").AsInteger();
-    Pais = q.FieldByName("Pais").AsInteger();
-    embarque = q.FieldByName("embarque").AsString();
-    descarga = q.FieldByName("descarga").AsString();
-    master = q.FieldByName("master").AsString();
-    operacion = q.FieldByName("operacion").AsString();
-    tipo_registro = q.FieldByName("tipo_registro").AsString();
-    NombreRemitente = q.FieldByName("NombreRemitente").AsString();
-    DirRemitente = q.FieldByName("DirRemitente").AsString();
-    TelRemitente = q.FieldByName("TelRemitente").AsString();
-    opera = q.FieldByName("opera").AsInteger();
-    PesoBruto = q.FieldByName("PesoBruto").AsFloat();
-    TipoBulto = q.FieldByName("TipoBulto").AsString();
-    Bultos = q.FieldByName("Bultos").AsFloat();
-    Descripcion = q.FieldByName("Descripcion").AsString();
-    CorreoCons = q.FieldByName("MailConsig").AsString();
-    sust_peli = q.FieldByName("sust_peli").AsString();
-    dnamaster = q.FieldByName("dnamaster").AsInteger();
-    TipoEnvio = q.FieldByName("TipoEnvio").AsInteger();
-    MonedaFOB = q.FieldByName("MonedaFOB").AsInteger();
-    ValorFOB = q.FieldByName("ValorFOB").AsFloat();
-    MonedaFlete = q.FieldByName("MonedaFlete").AsInteger();
-    ValorFlete = q.FieldByName("ValorFlete").AsFloat();
-    padre = q.FieldByName("padre").AsInteger();
-    obsequio = es_uno(q, "obsequio");
-    noexpresa = es_uno(q, "noexpresa");
-    pagoConfirmado = es_uno(q, "pagoConfirmado");
-    TipoDocRemitente = q.FieldByName("TipoDocRemitente").AsInteger();
-    DocumentoRemitente = q.FieldByName("DocumentoRemitente").AsString();
-    fechaNacimientoCons = q.FieldByName("fechaNacimientoCons").AsString();
-    validoFecha = q.FieldByName("validoFecha").AsInteger();
-    cantEncomiendas = q.FieldByName("cantEncomiendas").AsInteger();
+    t.cargo(q, *this);
     q.Close();
     if (!soloConcimiento) {
         if (para_mensaje) elimino_caracteres_xml();
@@ -236,47 +202,17 @@ bool T_conocimiento::cargo(int cod, bool para_mensaje, bool soloConcimiento) {
 }
 
 void T_conocimiento::inicializo() {
-    id = 0;
-    manifiesto = 0;
-    numero.clear();
+    static_cast<FilaConocimiento&>(*this) = FilaConocimiento{};
     if (configuracion_ && configuracion_->agrega_prefijo) numero = configuracion_->prefijo;
     tipo = -1;
-    NombreCons.clear();
-    CodDocCons = -1;
-    NumeroCons.clear();
-    DireccionConsig.clear();
-    TelefonoCons.clear();
-    CorreoCons.clear();
-    Numerado = false;
-    estado = 0;
-    NumeroDNA = 0;
-    Pais = 0;
-    embarque.clear();
-    descarga.clear();
-    master.clear();
-    operacion.clear();
-    tipo_registro = "A";
-    NombreRemitente.clear();
-    DirRemitente.clear();
-    TelRemitente.clear();
-    opera = 0;
-    PesoBruto = 0;
-    TipoBulto = "PCS";
-    Bultos = 0;
-    Descripcion.clear();
-    TipoEnvio = 0;
-    MonedaFOB = 0;
-    ValorFOB = 0;
-    MonedaFlete = 0;
-    ValorFlete = 0;
+    CorreoRemitente.clear();
+    fechaNacimientoRemitente.clear();
     partidas.Clear();
     mercaderias.Clear();
     pagos.Clear();
-    sust_peli.clear();
-    dnamaster = 0;
-    noexpresa = false;
-    obsequio = false;
-    pagoConfirmado = false;
+    Asoc.Clear();
+    imagenes.Clear();
+    vuces.Clear();
 }
 
 void T_conocimiento::baja(int cod) {

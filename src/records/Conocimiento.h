@@ -1,7 +1,10 @@
 #pragma once
 // The record of one bill (a row of CONOCIMIENTOS) with its six lists of detail lines: load by id, change,
 // save; and the operations that work on the table directly (state and operation changes, grouping under a
-// parent bill, marks of validated identity cards, lookups by number).
+// parent bill, marks of validated identity cards, lookups by number). The table's columns are described
+// once (tabla_conocimientos()), and every save of a bill, the record's and an import's, goes through one
+// writer (escribo_conocimiento()).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,7 +16,66 @@ class DBConn;
 class TImpQuery;
 class T_configuracion;
 
-class T_conocimiento {
+// What a row of CONOCIMIENTOS holds: the stored fields of the bill record, apart from its lines and its
+// query objects, so that an import can fill one without a record.
+struct FilaConocimiento {
+    int id = 0;
+    int manifiesto = 0;
+    std::string numero;
+    std::string NombreCons;
+    int CodDocCons = -1;
+    std::string NumeroCons;
+    std::string DireccionConsig;
+    std::string TelefonoCons;
+    std::string CorreoCons;
+    std::string fechaNacimientoCons;
+    int validoFecha = 0;
+    bool Numerado = false;
+    int estado = 0;
+    int NumeroDNA = 0;
+    int Pais = 0;
+    std::string embarque;
+    std::string descarga;
+    std::string master;
+    std::string operacion;
+    std::string tipo_registro = "A";
+    std::string NombreRemitente;
+    std::string DirRemitente;
+    std::string TelRemitente;
+    int TipoDocRemitente = 0;
+    std::string DocumentoRemitente;
+    int cantEncomiendas = 0;  // written by seteoCantidadEncomiendas only
+    std::string MailAgente;
+    int opera = 0;
+    double PesoBruto = 0;
+    std::string TipoBulto = "PCS";
+    double Bultos = 0;
+    std::string Descripcion;
+    int TipoEnvio = 0;
+    int MonedaFOB = 0;
+    double ValorFOB = 0;
+    int MonedaFlete = 0;
+    double ValorFlete = 0;
+    int padre = 0;  // written by the grouping operations only
+    std::string sust_peli;
+    int dnamaster = 0;
+    bool noexpresa = false;
+    bool obsequio = false;
+    bool pagoConfirmado = false;
+};
+
+const Tabla<FilaConocimiento>& tabla_conocimientos();
+
+// Stores bill `d` in one transaction: its row, with the columns `columnas` (null: every column a save
+// writes), then `lineas(id, q)`, which replaces the kinds of lines the caller owns. With `d.id` 0 the bill
+// of that number in manifest `d.manifiesto` is used when `porNumero` (looked up under that manifest's
+// lock, so two workstations never make it twice), and a new bill with a new id otherwise (reservo_clave);
+// `d.id` holds it afterwards. A failure rolls everything back and leaves `d.id` as it was. Widths are the
+// caller's to check before (Tabla::textos_largos), so that every wide text is named at once.
+void escribo_conocimiento(TImpQuery& q, FilaConocimiento& d, const Seleccion* columnas, bool porNumero,
+                          const std::function<void(int, TImpQuery&)>& lineas);
+
+class T_conocimiento : public FilaConocimiento {
   public:
     // With `crearIndicePrimario` (the shared object made at start-up), drops the rows without id and asks
     // for the indexes of the bills and of their goods and payment lines, ignoring their failure.
@@ -29,10 +91,13 @@ class T_conocimiento {
     // The next free bill id (maximum plus one), on `cons` or the record's own query object.
     int nuevo_numero(TImpQuery* cons = nullptr);
     // Stores the record and replaces its detail lines, all in one transaction: a failure leaves the bill
-    // and its lines as they were (and a new record without id). Answers 2.
+    // and its lines as they were (and a new record without id). A text wider than its column (the address
+    // and the e-mail are cut to their 250 characters first) refuses the save with TextosLargos before
+    // anything is written. Answers 2.
     int salvo();
     // Loads bill `cod`; false, with the record unchanged, when there is none.
     bool cargo(int cod, bool para_mensaje = false, bool soloConcimiento = false);
+    // Resets every field and every list of lines for a new bill.
     void inicializo();
     // Deletes bill `cod` and its detail lines, all or nothing.
     void baja(int cod);
@@ -65,53 +130,10 @@ class T_conocimiento {
     // Removes "<" and ">" from the text fields.
     void elimino_caracteres_xml();
 
-    int id = 0;
-    int manifiesto = 0;
-    std::string numero;
-    int tipo = -1;  // in memory only: the kind of the bill's manifest
-    std::string NombreCons;
-    int CodDocCons = -1;
-    std::string NumeroCons;
-    std::string DireccionConsig;
-    std::string TelefonoCons;
-    std::string CorreoCons;
-    std::string fechaNacimientoCons;
-    int validoFecha = 0;
-    bool Numerado = false;
-    int estado = 0;
-    int NumeroDNA = 0;
-    int Pais = 0;
-    std::string embarque;
-    std::string descarga;
-    std::string master;
-    std::string operacion;
-    std::string tipo_registro = "A";
-    std::string NombreRemitente;
-    std::string DirRemitente;
-    std::string CorreoRemitente;  // in memory only
-    std::string TelRemitente;
-    int TipoDocRemitente = 0;
-    std::string DocumentoRemitente;
+    int tipo = -1;                         // in memory only: the kind of the bill's manifest
+    std::string CorreoRemitente;           // in memory only
     std::string fechaNacimientoRemitente;  // in memory only
-    int cantEncomiendas = 0;
-    std::string MailAgente;  // written on every save, never loaded
-    int opera = 0;
-    double PesoBruto = 0;
-    std::string TipoBulto = "PCS";
-    double Bultos = 0;
-    std::string Descripcion;
-    int TipoEnvio = 0;
-    int MonedaFOB = 0;
-    double ValorFOB = 0;
-    int MonedaFlete = 0;
-    double ValorFlete = 0;
-    int padre = 0;
     T_partidas partidas;
-    std::string sust_peli;
-    int dnamaster = 0;
-    bool noexpresa = false;
-    bool obsequio = false;
-    bool pagoConfirmado = false;
     T_mercaderias mercaderias;
     T_pagos pagos;
     T_asociaciones Asoc;
@@ -123,8 +145,6 @@ class T_conocimiento {
 
   private:
     void mantengo_indices();
-    // Inserts the id-only row for `n`, moving on past taken ids; answers the id inserted.
-    int reservo(TImpQuery& q, int n);
     // The `id` (or another column) of the first row of the statement on `q`, or 0.
     int primer_entero(TImpQuery& q, const std::vector<std::string>& lineas, const std::string& campo);
 

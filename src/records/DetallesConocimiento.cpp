@@ -27,6 +27,35 @@ auto ultimo(L& lista, P coincide) -> decltype(&lista.get_item(0)) {
     return hallado;
 }
 
+// The key a line takes when it is saved as a line of bill `idConoc` at position i (from 0).
+void clave(T_item_partidas& p, int idConoc, int i) {
+    p.idConoc = idConoc;
+    p.orden = i + 1;
+}
+void clave(T_mercaderia& m, int idConoc, int i) {
+    m.conocimiento = idConoc;
+    m.orden = i + 1;
+}
+void clave(T_pago& p, int idConoc, int i) {
+    p.conocimiento = idConoc;
+    p.orden = i + 1;
+}
+// Linked documents count their position from 0.
+void clave(T_asociacion& a, int idConoc, int i) {
+    a.idcono = idConoc;
+    a.orden = i;
+}
+void clave(T_imagen& im, int idConoc, int) {
+    im.idConoc = idConoc;
+}
+void clave(T_vuce& v, int idConoc, int) {
+    v.idConoc = idConoc;
+}
+
+auto preparo(int idConoc) {
+    return [idConoc](auto& linea, int i) { clave(linea, idConoc, i); };
+}
+
 }  // namespace
 
 // ---- the tables ----
@@ -35,7 +64,7 @@ const Tabla<T_item_partidas>& tabla_partidas() {
     using P = T_item_partidas;
     static constexpr Columna<P> kColumnas[] = {entero("idConoc", &P::idConoc, kClave | kOculta),
                                                entero("Orden", &P::orden, kClave | kOculta),
-                                               texto("partida", &P::partida, 20),
+                                               texto("partida", &P::partida, 20, 0, "la partida arancelaria"),
                                                entero("origen", &P::pais_origen),
                                                texto("operacion", &P::operacion, 10),
                                                logico("numerado", &P::numerado, kMayorQueCero),
@@ -49,8 +78,8 @@ const Tabla<T_mercaderia>& tabla_mercaderias() {
     static constexpr Columna<M> kColumnas[] = {
         entero("idCono", &M::conocimiento, kClave | kOculta),
         entero("orden", &M::orden, kClave),
-        texto("IdMercaderia", &M::tipoDeMercaderia, 20),
-        texto("descripcion", &M::descripcion, kAnchoDescripcionMercaderia),
+        texto("IdMercaderia", &M::tipoDeMercaderia, 20, 0, "el tipo de mercadería"),
+        texto("descripcion", &M::descripcion, kAnchoDescripcionMercaderia, 0, "la descripción"),
         entero("moneda", &M::moneda),
         entero("uc", &M::uc),
         real("valor", &M::valor),
@@ -64,31 +93,33 @@ const Tabla<T_mercaderia>& tabla_mercaderias() {
 
 const Tabla<T_pago>& tabla_pagos() {
     using P = T_pago;
-    static constexpr Columna<P> kColumnas[] = {entero("idCono", &P::conocimiento, kClave | kOculta),
-                                               entero("orden", &P::orden, kClave),
-                                               texto("formaPago", &P::formaDePago, 100),
-                                               texto("emisor", &P::emisor, 20),
-                                               texto("tarjeta", &P::tarjeta, 20),
-                                               texto("tipo_registro", &P::tipo_registro, 10),
-                                               entero("estado", &P::estado),
-                                               logico("numerado", &P::numerado)};
+    static constexpr Columna<P> kColumnas[] = {
+        entero("idCono", &P::conocimiento, kClave | kOculta),
+        entero("orden", &P::orden, kClave),
+        texto("formaPago", &P::formaDePago, 100, 0, "la forma de pago"),
+        texto("emisor", &P::emisor, 20, 0, "el emisor"),
+        texto("tarjeta", &P::tarjeta, 20, 0, "la tarjeta"),
+        texto("tipo_registro", &P::tipo_registro, 10),
+        entero("estado", &P::estado),
+        logico("numerado", &P::numerado)};
     static constexpr Tabla<P> kTabla("CONOC_PAGOS", kColumnas);
     return kTabla;
 }
 
 const Tabla<T_asociacion>& tabla_asociaciones() {
     using A = T_asociacion;
-    static constexpr Columna<A> kColumnas[] = {entero("idcono", &A::idcono, kClave | kOculta),
-                                               entero("orden", &A::orden, kClave | kOculta),
-                                               entero("tipo_doc", &A::tipo_doc),
-                                               real("cantidad", &A::cantidad),
-                                               texto("num_doc", &A::numero_doc, 100),
-                                               entero("aduana", &A::aduana),
-                                               entero("ano", &A::ano_prese),
-                                               entero("serie", &A::nume_serie),
-                                               entero("estado", &A::estado),
-                                               logico("numerado", &A::numerado),
-                                               texto("operacion", &A::operacion, 10)};
+    static constexpr Columna<A> kColumnas[] = {
+        entero("idcono", &A::idcono, kClave | kOculta),
+        entero("orden", &A::orden, kClave | kOculta),
+        entero("tipo_doc", &A::tipo_doc),
+        real("cantidad", &A::cantidad),
+        texto("num_doc", &A::numero_doc, 100, 0, "el número de documento"),
+        entero("aduana", &A::aduana),
+        entero("ano", &A::ano_prese),
+        entero("serie", &A::nume_serie),
+        entero("estado", &A::estado),
+        logico("numerado", &A::numerado),
+        texto("operacion", &A::operacion, 10)};
     static constexpr Tabla<A> kTabla("CONOC_ASOC", kColumnas);
     return kTabla;
 }
@@ -107,7 +138,7 @@ const Tabla<T_vuce>& tabla_vuces() {
     using V = T_vuce;
     static constexpr Columna<V> kColumnas[] = {entero("idCono", &V::idConoc, kOculta),
                                                texto("codigo", &V::codigo, 20),
-                                               texto("numero", &V::numero, 100),
+                                               texto("numero", &V::numero, 100, 0, "el número de permiso"),
                                                entero("linea", &V::linea),
                                                real("cantidad", &V::cantidad),
                                                real("valor", &V::valor),
@@ -126,10 +157,16 @@ void T_partidas::cargo(int idConoc) {
 }
 
 void T_partidas::salvo(int idConoc, TImpQuery& cons) {
-    salvo_de(tabla_partidas(), cons, [&](T_item_partidas& p, int i) {
-        p.idConoc = idConoc;
-        p.orden = i + 1;
-    });
+    salvo_de(tabla_partidas(), cons, preparo(idConoc));
+}
+
+void T_partidas::reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas) {
+    borro_de(tabla_partidas(), idConoc, cons);
+    salvo_de(tabla_partidas(), cons, preparo(idConoc), columnas);
+}
+
+std::vector<TextoLargo> T_partidas::textos_largos(const Seleccion* columnas) const {
+    return largos_de(tabla_partidas(), "partida", columnas);
 }
 
 void T_partidas::cargo_lista(ListModel& lista, const TPaises& paises) const {
@@ -183,24 +220,16 @@ void T_mercaderias::cargo(int idConoc) {
 }
 
 void T_mercaderias::salvo(int idConoc, TImpQuery& cons) {
-    salvo_de(tabla_mercaderias(), cons, [&](T_mercaderia& m, int i) {
-        m.conocimiento = idConoc;
-        m.orden = i + 1;
-    });
+    salvo_de(tabla_mercaderias(), cons, preparo(idConoc));
 }
 
-std::vector<TextoLargo> T_mercaderias::textos_largos() const {
-    static const Seleccion kDescripcion = tabla_mercaderias().seleccion({"descripcion"});
-    std::vector<TextoLargo> out;
-    int i = 0;
-    for (const T_mercaderia& m : *this) {
-        ++i;
-        for (TextoLargo& t : tabla_mercaderias().textos_largos(m, kDescripcion)) {
-            t.que = "la descripción (mercadería " + std::to_string(i) + ")";
-            out.push_back(std::move(t));
-        }
-    }
-    return out;
+void T_mercaderias::reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas) {
+    borro_de(tabla_mercaderias(), idConoc, cons);
+    salvo_de(tabla_mercaderias(), cons, preparo(idConoc), columnas);
+}
+
+std::vector<TextoLargo> T_mercaderias::textos_largos(const Seleccion* columnas) const {
+    return largos_de(tabla_mercaderias(), "mercadería", columnas);
 }
 
 void T_mercaderias::cambio_operacion(int cod, int estado, int numerado) {
@@ -219,10 +248,16 @@ void T_pagos::cargo(int idConoc) {
 }
 
 void T_pagos::salvo(int idConoc, TImpQuery& cons) {
-    salvo_de(tabla_pagos(), cons, [&](T_pago& p, int i) {
-        p.conocimiento = idConoc;
-        p.orden = i + 1;
-    });
+    salvo_de(tabla_pagos(), cons, preparo(idConoc));
+}
+
+void T_pagos::reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas) {
+    borro_de(tabla_pagos(), idConoc, cons);
+    salvo_de(tabla_pagos(), cons, preparo(idConoc), columnas);
+}
+
+std::vector<TextoLargo> T_pagos::textos_largos(const Seleccion* columnas) const {
+    return largos_de(tabla_pagos(), "pago", columnas);
 }
 
 void T_pagos::cambio_operacion(int cod, int estado, int numerado) {
@@ -247,11 +282,16 @@ void T_asociaciones::cargo(int idConoc) {
 }
 
 void T_asociaciones::salvo(int idConoc, TImpQuery& cons) {
-    // Linked documents count their position from 0.
-    salvo_de(tabla_asociaciones(), cons, [&](T_asociacion& a, int i) {
-        a.idcono = idConoc;
-        a.orden = i;
-    });
+    salvo_de(tabla_asociaciones(), cons, preparo(idConoc));
+}
+
+void T_asociaciones::reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas) {
+    borro_de(tabla_asociaciones(), idConoc, cons);
+    salvo_de(tabla_asociaciones(), cons, preparo(idConoc), columnas);
+}
+
+std::vector<TextoLargo> T_asociaciones::textos_largos(const Seleccion* columnas) const {
+    return largos_de(tabla_asociaciones(), "documento", columnas);
 }
 
 void T_asociaciones::cambio_operacion(int cod, int estado, const std::string& operacion) {
@@ -268,7 +308,16 @@ void T_imagenes::cargo(int idConoc) {
 }
 
 void T_imagenes::salvo(int idConoc, TImpQuery& cons) {
-    salvo_de(tabla_imagenes(), cons, [&](T_imagen& i, int) { i.idConoc = idConoc; });
+    salvo_de(tabla_imagenes(), cons, preparo(idConoc));
+}
+
+void T_imagenes::reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas) {
+    borro_de(tabla_imagenes(), idConoc, cons);
+    salvo_de(tabla_imagenes(), cons, preparo(idConoc), columnas);
+}
+
+std::vector<TextoLargo> T_imagenes::textos_largos(const Seleccion* columnas) const {
+    return largos_de(tabla_imagenes(), "imagen", columnas);
 }
 
 void T_imagenes::cambio_operacion(int cod, int estado, int numerado, TImpQuery& Cons) {
@@ -291,7 +340,16 @@ void T_vuces::cargo(int idConoc) {
 }
 
 void T_vuces::salvo(int idConoc, TImpQuery& cons) {
-    salvo_de(tabla_vuces(), cons, [&](T_vuce& v, int) { v.idConoc = idConoc; });
+    salvo_de(tabla_vuces(), cons, preparo(idConoc));
+}
+
+void T_vuces::reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas) {
+    borro_de(tabla_vuces(), idConoc, cons);
+    salvo_de(tabla_vuces(), cons, preparo(idConoc), columnas);
+}
+
+std::vector<TextoLargo> T_vuces::textos_largos(const Seleccion* columnas) const {
+    return largos_de(tabla_vuces(), "permiso", columnas);
 }
 
 void T_vuces::cambio_operacion(int cod, int estado, int numerado) {

@@ -4,7 +4,7 @@
 // (CONOC_ASOC), image records (CONOC_IMAGENES) and permit lines (CONOC_VUCE). Each collection loads the
 // lines of one bill, writes them back as lines of a bill (the owner removes the old ones first, in the same
 // transaction), changes their transmission state in the database and looks lines up. Each table's columns
-// are described once, below its line (tabla_partidas() and the others).
+// are described once (tabla_partidas() and the others); the first column of each is the bill's id.
 #include <string>
 #include <vector>
 
@@ -119,16 +119,37 @@ class DetalleConocimiento : public Coleccion<T> {
         TImpQuery q(db_, true);
         tabla.cargo_todas(q, resto, *this);
     }
-    // Inserts every line, in collection order, each once `prepara(line, position from 0)` has set its key.
+    // Inserts every line (the columns selected, or all), in collection order, each once `prepara(line,
+    // position from 0)` has set its key.
     template <class F>
-    void salvo_de(const Tabla<T>& tabla, TImpQuery& cons, F prepara) {
+    void salvo_de(const Tabla<T>& tabla, TImpQuery& cons, F prepara, const Seleccion* s = nullptr) {
         cons.Close();
         int i = 0;
         for (T& linea : *this) {
             prepara(linea, i++);
-            cons.Ejecuto(tabla.insert(cons, linea));
+            cons.Ejecuto(s ? tabla.insert(cons, linea, *s) : tabla.insert(cons, linea));
             cons.Close();
         }
+    }
+    // Deletes the stored lines of bill `idConoc` from `tabla`.
+    static void borro_de(const Tabla<T>& tabla, int idConoc, TImpQuery& cons) {
+        cons.Ejecuto({"delete from " + std::string(tabla.nombre()),
+                      "where " + std::string(tabla.columnas()[0].nombre) + "=" + std::to_string(idConoc)});
+        cons.Close();
+    }
+    // The texts of the lines wider than their columns (of those selected, or of all), each named as
+    // "<the field> (<linea> <position from 1>)".
+    std::vector<TextoLargo> largos_de(const Tabla<T>& tabla, const char* linea, const Seleccion* s) const {
+        std::vector<TextoLargo> out;
+        int i = 0;
+        for (const T& l : *this) {
+            ++i;
+            for (TextoLargo& t : s ? tabla.textos_largos(l, *s) : tabla.textos_largos(l)) {
+                t.que += " (" + std::string(linea) + " " + std::to_string(i) + ")";
+                out.push_back(std::move(t));
+            }
+        }
+        return out;
     }
 
     DBConn* db_;
@@ -140,6 +161,9 @@ class T_partidas : public DetalleConocimiento<T_item_partidas> {
     T_item_partidas& getitem(int i) { return get_item(i); }
     void cargo(int idConoc);
     void salvo(int idConoc, TImpQuery& cons);
+    // Replaces the stored lines of bill `idConoc` by these (only the columns selected, when given).
+    void reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas = nullptr);
+    std::vector<TextoLargo> textos_largos(const Seleccion* columnas = nullptr) const;
     // One row per tariff line: caption the tariff line, one sub-item the country's name, icon its state.
     void cargo_lista(ListModel& lista, const TPaises& paises) const;
     // Merges an edited list back: lines kept are marked "M", new ones "A" (state 9), removed ones dropped
@@ -152,9 +176,9 @@ class T_mercaderias : public DetalleConocimiento<T_mercaderia> {
     using DetalleConocimiento::DetalleConocimiento;
     void cargo(int idConoc);
     void salvo(int idConoc, TImpQuery& cons);
-    // The goods descriptions wider than their column ("la descripción (mercadería 2)"), which a save of the
-    // bill refuses.
-    std::vector<TextoLargo> textos_largos() const;
+    // Replaces the stored lines of bill `idConoc` by these (only the columns selected, when given).
+    void reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas = nullptr);
+    std::vector<TextoLargo> textos_largos(const Seleccion* columnas = nullptr) const;
     void cambio_operacion(int cod, int estado, int numerado);
     // The last line of that goods type, or null.
     T_mercaderia* get_merca(const std::string& cod);
@@ -165,6 +189,9 @@ class T_pagos : public DetalleConocimiento<T_pago> {
     using DetalleConocimiento::DetalleConocimiento;
     void cargo(int idConoc);
     void salvo(int idConoc, TImpQuery& cons);
+    // Replaces the stored lines of bill `idConoc` by these (only the columns selected, when given).
+    void reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas = nullptr);
+    std::vector<TextoLargo> textos_largos(const Seleccion* columnas = nullptr) const;
     void cambio_operacion(int cod, int estado, int numerado);
     T_pago* get_Pago(const std::string& tipo, const std::string& emisor, const std::string& digitos);
     bool existe(const std::string& tipo, const std::string& emisor, const std::string& digitos);
@@ -175,6 +202,9 @@ class T_asociaciones : public DetalleConocimiento<T_asociacion> {
     using DetalleConocimiento::DetalleConocimiento;
     void cargo(int idConoc);
     void salvo(int idConoc, TImpQuery& cons);
+    // Replaces the stored lines of bill `idConoc` by these (only the columns selected, when given).
+    void reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas = nullptr);
+    std::vector<TextoLargo> textos_largos(const Seleccion* columnas = nullptr) const;
     // Sets the state of the bill's stored documents whose operation is `operacion`.
     void cambio_operacion(int cod, int estado, const std::string& operacion);
 };
@@ -184,6 +214,9 @@ class T_imagenes : public DetalleConocimiento<T_imagen> {
     using DetalleConocimiento::DetalleConocimiento;
     void cargo(int idConoc);
     void salvo(int idConoc, TImpQuery& cons);
+    // Replaces the stored lines of bill `idConoc` by these (only the columns selected, when given).
+    void reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas = nullptr);
+    std::vector<TextoLargo> textos_largos(const Seleccion* columnas = nullptr) const;
     // Runs on the caller's query object, which stays open for its further use.
     void cambio_operacion(int cod, int estado, int numerado, TImpQuery& Cons);
     T_imagen* get_imagen(int secuencial, int imagen);
@@ -195,6 +228,9 @@ class T_vuces : public DetalleConocimiento<T_vuce> {
     using DetalleConocimiento::DetalleConocimiento;
     void cargo(int idConoc);
     void salvo(int idConoc, TImpQuery& cons);
+    // Replaces the stored lines of bill `idConoc` by these (only the columns selected, when given).
+    void reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas = nullptr);
+    std::vector<TextoLargo> textos_largos(const Seleccion* columnas = nullptr) const;
     void cambio_operacion(int cod, int estado, int numerado);
     T_vuce* get_vuce(const std::string& codigo, const std::string& numero, int linea);
     bool existe(const std::string& codigo, const std::string& numero, int linea);

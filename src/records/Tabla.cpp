@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "data/DBConn.h"
+#include "data/Dialect.h"
 #include "services/Json.h"
 #include "services/Utf8.h"
 
@@ -38,6 +40,52 @@ char minuscula(char c) {
 }
 
 }  // namespace
+
+int reservo_clave(TImpQuery& q, const std::string& tabla, const std::string& clave, int desde,
+                  const std::function<std::vector<std::string>(int)>& inserto) {
+    if (!q.Database) throw DatabaseError("La consulta no tiene base de datos");
+    DBConn& db = *q.Database;
+    db.TakeLock(tabla + "." + clave, "tomando un número nuevo de " + tabla);
+    int n = desde;
+    if (n == 0) {
+        q.Abro({"select max(" + clave + ") as maximo from " + tabla});
+        n = q.Eof() ? 1 : q.FieldByName("maximo").AsInteger() + 1;
+        q.Close();
+    }
+    // Inside a transaction a refused insert must not spoil the work around it (PostgreSQL would abort the
+    // whole transaction), so each try runs inside a savepoint.
+    const bool enTransaccion = db.InTransaction();
+    const Dialect& d = q.dialect();
+    static const std::string kPunto = "kalma_clave_nueva";
+    for (int conflictos = 0;; ++conflictos, ++n) {
+        if (enTransaccion) q.Ejecuto({d.savepoint(kPunto)});
+        try {
+            q.Ejecuto(inserto(n));
+            q.Close();
+            if (enTransaccion) q.Ejecuto({d.releaseSavepoint(kPunto)});
+            q.Close();
+            return n;
+        } catch (const DatabaseError& e) {
+            q.Close();
+            if (enTransaccion) {
+                try {
+                    q.Ejecuto({d.rollbackToSavepoint(kPunto)});
+                } catch (const DatabaseError&) {
+                }
+                q.Close();
+            }
+            // Only a taken key is worth another try; a lost connection or a refused value is the caller's.
+            if (!d.isKeyConflict(e) || conflictos + 1 >= TImpQuery::kMaxKeyConflicts) throw;
+        }
+    }
+}
+
+std::string objeto_json(const std::vector<ValorMostrado>& valores) {
+    std::string s = "{";
+    for (std::size_t i = 0; i < valores.size(); ++i)
+        s += (i ? ", " : "") + json_texto(valores[i].nombre) + ": " + valores[i].json;
+    return s + "}";
+}
 
 TextosLargos::TextosLargos(std::vector<TextoLargo> t, const std::string& consejo)
     : std::runtime_error(mensaje(t, consejo)), textos(std::move(t)) {}
@@ -136,13 +184,6 @@ std::string lista_de(std::span<const DatosColumna* const> columnas) {
 
 void columna_desconocida(const char* tabla, std::string_view columna) {
     throw std::logic_error(std::string(tabla) + " no tiene la columna " + std::string(columna));
-}
-
-std::string objeto_json(const std::vector<ValorMostrado>& valores) {
-    std::string s = "{";
-    for (std::size_t i = 0; i < valores.size(); ++i)
-        s += (i ? ", " : "") + json_texto(valores[i].nombre) + ": " + valores[i].json;
-    return s + "}";
 }
 
 }  // namespace tabla

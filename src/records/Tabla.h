@@ -17,6 +17,7 @@
 // A broker's existing table may hold its columns in another order or further columns of its own: nothing
 // here depends on the order of the table's columns.
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <stdexcept>
@@ -102,6 +103,9 @@ struct ValorMostrado {
     std::string texto;
 };
 
+// The values as one JSON object, in their order.
+std::string objeto_json(const std::vector<ValorMostrado>& valores);
+
 // A text wider than its column.
 struct TextoLargo {
     std::string Conocimiento;  // the bill's number; empty for a manifest field
@@ -134,6 +138,14 @@ std::string lista_de(std::span<const DatosColumna* const> columnas);
 [[noreturn]] void columna_desconocida(const char* tabla, std::string_view columna);
 }  // namespace tabla
 
+// The one way a new key of a table is made. Under the named lock "TABLA.clave" (held to the end of the
+// transaction in course: run it inside one), the first key from `desde` (0: the highest stored plus one)
+// whose row the statement `inserto(key)` inserts; a key taken meanwhile moves on to the next, a bounded
+// number of times. Inside a transaction each try runs in a savepoint, so a refused one spoils nothing.
+// Answers the key of the row inserted.
+int reservo_clave(TImpQuery& q, const std::string& tabla, const std::string& clave, int desde,
+                  const std::function<std::vector<std::string>(int)>& inserto);
+
 template <class R>
 class Tabla {
   public:
@@ -151,10 +163,13 @@ class Tabla {
     // A column's value in `r`.
     static Dato dato(const Columna<R>& c, const R& r);
 
-    // "select <every column> from TABLA", then `resto` (where, order by), as statement lines.
+    // "select <every column> from TABLA", then `resto` (where, order by), as statement lines; or only the
+    // columns selected, for a reader that needs no more.
     std::vector<std::string> select(std::vector<std::string> resto = {}) const;
-    // Fills `r` from the current row of `q`, which holds every column (see select()).
+    std::vector<std::string> select(const Seleccion& s, std::vector<std::string> resto) const;
+    // Fills `r` from the current row of `q`, which holds every column (see select()), or those selected.
     void cargo(const TImpQuery& q, R& r) const;
+    void cargo(const TImpQuery& q, R& r, const Seleccion& s) const;
     // Loads every row `q` gives (select() with its resto) into a new element of `destino` each (add()).
     template <class C>
     void cargo_todas(TImpQuery& q, const std::vector<std::string>& resto, C& destino) const;
@@ -163,7 +178,7 @@ class Tabla {
     std::vector<std::string> insert(const TImpQuery& q, const R& r) const;
     std::vector<std::string> insert(const TImpQuery& q, const R& r, const Seleccion& s) const;
     // "update TABLA set ..." of the row the kClave columns name: every column neither key nor kAparte,
-    // or those selected.
+    // or those selected (keys aside).
     std::vector<std::string> update(const TImpQuery& q, const R& r) const;
     std::vector<std::string> update(const TImpQuery& q, const R& r, const Seleccion& s) const;
 
@@ -180,6 +195,8 @@ class Tabla {
   private:
     template <class F>
     void cada(const Seleccion* s, unsigned excluidas, F f) const;
+    std::vector<std::string> select_de(const Seleccion* s, std::vector<std::string> resto) const;
+    void cargo_de(const TImpQuery& q, R& r, const Seleccion* s) const;
     std::vector<std::string> insert_de(const TImpQuery& q, const R& r, const Seleccion* s) const;
     std::vector<std::string> update_de(const TImpQuery& q, const R& r, const Seleccion* s) const;
     std::vector<TextoLargo> largos_de(const R& r, const Seleccion* s) const;
@@ -192,7 +209,9 @@ class Tabla {
 
 namespace tabla {
 bool mismo_nombre(std::string_view a, std::string_view b);
-std::string objeto_json(const std::vector<ValorMostrado>& valores);
+inline std::string objeto_json(const std::vector<ValorMostrado>& valores) {
+    return kalma::objeto_json(valores);
+}
 }  // namespace tabla
 
 template <class R>
@@ -238,16 +257,25 @@ void Tabla<R>::cada(const Seleccion* s, unsigned excluidas, F f) const {
 }
 
 template <class R>
-std::vector<std::string> Tabla<R>::select(std::vector<std::string> resto) const {
-    std::vector<const DatosColumna*> todas;
-    for (const Columna<R>& c : columnas_) todas.push_back(&c);
-    resto.insert(resto.begin(), "select " + tabla::lista_de(todas) + " from " + nombre_);
+std::vector<std::string> Tabla<R>::select_de(const Seleccion* s, std::vector<std::string> resto) const {
+    std::vector<const DatosColumna*> columnas;
+    cada(s, 0, [&](const Columna<R>& c) { columnas.push_back(&c); });
+    resto.insert(resto.begin(), "select " + tabla::lista_de(columnas) + " from " + nombre_);
     return resto;
 }
 
 template <class R>
-void Tabla<R>::cargo(const TImpQuery& q, R& r) const {
-    for (const Columna<R>& c : columnas_) {
+std::vector<std::string> Tabla<R>::select(std::vector<std::string> resto) const {
+    return select_de(nullptr, std::move(resto));
+}
+template <class R>
+std::vector<std::string> Tabla<R>::select(const Seleccion& s, std::vector<std::string> resto) const {
+    return select_de(&s, std::move(resto));
+}
+
+template <class R>
+void Tabla<R>::cargo_de(const TImpQuery& q, R& r, const Seleccion* s) const {
+    cada(s, 0, [&](const Columna<R>& c) {
         int* e = nullptr;
         double* d = nullptr;
         std::string* t = nullptr;
@@ -266,7 +294,16 @@ void Tabla<R>::cargo(const TImpQuery& q, R& r) const {
             },
             c.campo);
         tabla::asigno(q.FieldByName(c.nombre), c, e, d, t, b);
-    }
+    });
+}
+
+template <class R>
+void Tabla<R>::cargo(const TImpQuery& q, R& r) const {
+    cargo_de(q, r, nullptr);
+}
+template <class R>
+void Tabla<R>::cargo(const TImpQuery& q, R& r, const Seleccion& s) const {
+    cargo_de(q, r, &s);
 }
 
 template <class R>
@@ -292,6 +329,7 @@ template <class R>
 std::vector<std::string> Tabla<R>::update_de(const TImpQuery& q, const R& r, const Seleccion* s) const {
     std::vector<std::string> lineas{"update " + std::string(nombre_) + " set"};
     cada(s, kAparte | kClave, [&](const Columna<R>& c) {
+        if (c.es(kClave)) return;
         if (lineas.size() > 1) lineas.back() += ",";
         lineas.push_back(std::string(c.nombre) + "=" + tabla::literal(q, c, dato(c, r), nombre_));
     });
@@ -360,7 +398,7 @@ std::vector<ValorMostrado> Tabla<R>::muestro(const R& r) const {
 
 template <class R>
 std::string Tabla<R>::json(const R& r) const {
-    return tabla::objeto_json(muestro(r));
+    return objeto_json(muestro(r));
 }
 
 }  // namespace kalma

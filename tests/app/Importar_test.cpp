@@ -190,7 +190,7 @@ TEST_F(KalmaImportar, CodigosDeSalida) {
 
 TEST_F(KalmaImportar, UnaFallaDeLaBaseDiceQueGuiaYUnaSegundaCorridaCompleta) {
     ejecuto(
-        "create trigger rechazo after update on conoc_pagos when new.formapago='PREPAGO' "
+        "create trigger rechazo after insert on conoc_pagos when new.formapago='PREPAGO' "
         "begin select raise(abort, 'pago rechazado'); end");
     Salida s = importo();
     EXPECT_EQ(s.codigo, 4);
@@ -210,7 +210,7 @@ TEST_F(KalmaImportar, UnaFallaDeLaBaseDiceQueGuiaYUnaSegundaCorridaCompleta) {
 
     // A rerun that fails again tells how many bills the manifest truly holds, not how many this run wrote.
     ejecuto(
-        "create trigger rechazo after update on conoc_pagos when new.formapago='PREPAGO' "
+        "create trigger rechazo after insert on conoc_pagos when new.formapago='PREPAGO' "
         "begin select raise(abort, 'pago rechazado'); end");
     s = importo();
     EXPECT_EQ(s.codigo, 4);

@@ -31,9 +31,9 @@ using test::TestDatabase;
 std::vector<std::string> estado(TestDatabase& db) {
     std::vector<std::string> out;
     for (const char* sql :
-         {"select * from manifiestos order by id", "select * from conocimientos order by id",
-          "select * from conoc_mercaderias order by idcono,orden",
-          "select * from conoc_pagos order by idcono,orden"})
+         {"select * from MANIFIESTOS order by id", "select * from CONOCIMIENTOS order by id",
+          "select * from CONOC_MERCADERIAS order by idcono,orden",
+          "select * from CONOC_PAGOS order by idcono,orden"})
         for (auto& f : db.rows(sql)) out.push_back(f);
     return out;
 }
@@ -75,7 +75,7 @@ TEST_P(Importacion, GuardaManifiestoGuiasYLineasColumnaPorColumna) {
     EXPECT_EQ(
         filas(
             "select id,tipo_transporte,tipo_manif,estado,numero_manif,recinto,transportista,partida,destino,"
-            "operacion,numerado,archivado,fecha from manifiestos"),
+            "operacion,numerado,archivado,fecha from MANIFIESTOS"),
         std::vector<std::string>{"1|4|0|2|UX 1234|2081|210000000019|US MIA|UY MVD|A|0|0|20240315"});
     EXPECT_EQ(
         filas(
@@ -84,7 +84,7 @@ TEST_P(Importacion, GuardaManifiestoGuiasYLineasColumnaPorColumna) {
             "cast(round(pesobruto*1000) as integer) as peso,tipobulto,cast(round(bultos*1000) as integer) as "
             "piezas,"
             "cast(round(valorfob*1000) as integer) as valor,monedafob,tipoenvio,estado,coddoccons,numerocons,"
-            "fechanacimientocons from conocimientos order by id"),
+            "fechanacimientocons from CONOCIMIENTOS order by id"),
         (std::vector<std::string>{
             "1|1|KQZ1001|José O'Neil|Av. 18 de Julio 1234 apto 5|099 123 456|Libros de cocina|840|US MIA|UY "
             "MVD|"
@@ -100,49 +100,33 @@ TEST_P(Importacion, GuardaManifiestoGuiasYLineasColumnaPorColumna) {
             "5675|A|"
             "Sephora|Champs-Élysées 70|33 1 53|0|800|PCS|1000|150000|978|5|9|2|4.444.444-4|"}));
     EXPECT_EQ(filas("select idcono,orden,idmercaderia,descripcion,estado,numerado,moneda,uc,"
-                    "cast(round(valor*1000) as integer) as valor1000,cantidad from conoc_mercaderias order "
+                    "cast(round(valor*1000) as integer) as valor1000,cantidad from CONOC_MERCADERIAS order "
                     "by idcono,orden"),
               (std::vector<std::string>{
                   "1|1|0007|Libros de cocina|9|0|0|0|0|0", "1|2|12345|Libro \"infantil\"|9|0|0|0|0|0",
                   "3|1|0001|Repuestos de moto|9|0|0|0|0|0", "3|2|0002|Filtro de aceite|9|0|0|0|0|0",
                   "3|3|0003|Bujías|9|0|0|0|0|0", "4|1|0042|Perfume 100 ml|9|0|0|0|0|0"}));
-    EXPECT_EQ(filas("select idcono,orden,formapago,emisor,tarjeta,estado,numerado from conoc_pagos "
+    EXPECT_EQ(filas("select idcono,orden,formapago,emisor,tarjeta,estado,numerado from CONOC_PAGOS "
                     "order by idcono,orden"),
               (std::vector<std::string>{"1|1|TC|VISA|4111|9|0", "3|1|TC|MAST|5500|9|0", "3|2|EF|||9|0",
                                         "4|1|TD|OCA|5894|9|0"}));
 }
 
-TEST_P(Importacion, EscribeLosNumerosConTresDecimalesYElIdentificadorConCuatroCifras) {
+// Weight, pieces and value are stored as written with three decimals, whatever finer value the proration
+// left; the goods-line identifier has at least four digits.
+TEST_P(Importacion, GuardaLosNumerosConTresDecimalesYElIdentificadorConCuatroCifras) {
     TGuias guias;
     test::guias_de_prueba(guias);
-    cons->log = true;
+    guias.Get_item(0).PesoBruto = 4.0004;
+    guias.Get_item(0).Bultos = 1.9996;
+    guias.Get_item(0).Valor = 1234.5;
     importo_guias(*cons, guias, {true, false, false, false}, test::campos_de_prueba());
-    const auto log = TImpQuery::LogLines();
-    auto ultimo = [&](const std::string& comienzo) {
-        for (auto it = log.rbegin(); it != log.rend(); ++it)
-            if (it->rfind(comienzo, 0) == 0) return *it;
-        return std::string();
-    };
     EXPECT_EQ(
-        ultimo("update conocimientos set"),
-        "update conocimientos set \r\nnumero='KQZ1001',\r\nnombrecons='José O''Neil',\r\n"
-        "direccionconsig='Av. 18 de Julio 1234 apto 5',\r\ntelefonocons='099 123 456',\r\n"
-        "descripcion='Libros de cocina',\r\npais=840,\r\nembarque='US MIA',\r\ndescarga='UY MVD',\r\n"
-        "master='369-1234 5675',\r\ntipo_registro='A',\r\nnombreremitente='Amazon.com Services',\r\n"
-        "dirremitente='410 Terry Ave N Seattle',\r\ntelremitente='1-206-266-1000',\r\nopera=0,\r\n"
-        "pesobruto=4.000,\r\ntipobulto='PCS',\r\nbultos=2.000,\r\nvalorfob=1234.500,\r\nmonedafob=2225,\r\n"
-        "tipoenvio=3,\r\nestado=9,\r\nCodDocCons=2,\r\nNumeroCons='1.234.567-8',\r\n"
-        "FechaNacimientoCons='19800101',\r\nmanifiesto=1\r\nwhere id=1\r\n");
-    EXPECT_EQ(
-        ultimo("update conoc_mercaderias set"),
-        "update conoc_mercaderias set\r\ndescripcion='Libro \"infantil\"',\r\nestado=9,\r\nnumerado=0,\r\n"
-        "moneda=0,\r\nuc=0,\r\nvalor=0.000000,\r\ncantidad=0.000000,\r\nidmercaderia='12345'\r\n"
-        "where idcono=1\r\nand orden=2\r\n");
-    EXPECT_EQ(ultimo("update manifiestos set"),
-              "update manifiestos set\r\ntipo_transporte=4,\r\ntipo_manif=0,\r\nestado=2,\r\n"
-              "numero_manif='UX 1234',\r\nrecinto='2081',\r\ntransportista='210000000019',\r\n"
-              "partida='US MIA',\r\ndestino='UY MVD',\r\noperacion='A',\r\nnumerado=0,\r\narchivado=0,\r\n"
-              "fecha='20240315'\r\nwhere id=1\r\n");
+        filas("select cast(round(pesobruto*10000) as integer) as p,cast(round(bultos*10000) as integer) "
+              "as b,cast(round(valorfob*10000) as integer) as v from CONOCIMIENTOS"),
+        std::vector<std::string>{"40000|20000|12345000"});
+    EXPECT_EQ(filas("select idmercaderia from CONOC_MERCADERIAS where idcono=1 order by orden"),
+              (std::vector<std::string>{"0007", "12345"}));
 }
 
 TEST_P(Importacion, UnaSegundaCorridaReescribeLasMismasGuias) {
@@ -152,7 +136,7 @@ TEST_P(Importacion, UnaSegundaCorridaReescribeLasMismasGuias) {
     TMercaderias& lineas = guias.Get_item(2).ListaMercaderias;
     for (int i = 0; i < 2; ++i) lineas.add().idMercaderia = 90 + i;
     importo(guias);
-    ASSERT_EQ(t->scalar("select count(*) from conoc_mercaderias where idcono=3"), "5");
+    ASSERT_EQ(t->scalar("select count(*) from CONOC_MERCADERIAS where idcono=3"), "5");
 
     TGuias otra;
     test::guias_de_prueba(otra);
@@ -162,12 +146,12 @@ TEST_P(Importacion, UnaSegundaCorridaReescribeLasMismasGuias) {
     const auto r = importo(otra);
     EXPECT_EQ(r.idManif, 1);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(otra.Get_item(i).id, i + 1);
-    EXPECT_EQ(cuenta("manifiestos"), 1);
-    EXPECT_EQ(cuenta("conocimientos"), 4);
-    EXPECT_EQ(t->scalar("select nombrecons from conocimientos where id=1"), "José O'Neil Jr.");
-    EXPECT_EQ(filas("select orden,idmercaderia from conoc_mercaderias where idcono=3 order by orden"),
+    EXPECT_EQ(cuenta("MANIFIESTOS"), 1);
+    EXPECT_EQ(cuenta("CONOCIMIENTOS"), 4);
+    EXPECT_EQ(t->scalar("select nombrecons from CONOCIMIENTOS where id=1"), "José O'Neil Jr.");
+    EXPECT_EQ(filas("select orden,idmercaderia from CONOC_MERCADERIAS where idcono=3 order by orden"),
               (std::vector<std::string>{"1|0001", "2|0002", "3|0003"}));
-    EXPECT_EQ(t->scalar("select count(*) from conoc_pagos where idcono=4"), "0");
+    EXPECT_EQ(t->scalar("select count(*) from CONOC_PAGOS where idcono=4"), "0");
 }
 
 // Stopped through its progress after N guides, a run has stored exactly those N, each with all its lines,
@@ -212,10 +196,10 @@ TEST_P(Importacion, DetenidaTrasNGuiasGuardaEsasEnterasYOtraCorridaCompletaElRes
         EXPECT_EQ(r.marcadas, 4);
         EXPECT_EQ(r.idManif, c.paro == 0 ? 0 : 1);
         EXPECT_EQ(avance.llamadas, c.llamadas);
-        EXPECT_EQ(db.scalar("select count(*) from manifiestos"), c.paro == 0 ? "0" : "1");
-        EXPECT_EQ(db.rows("select numero from conocimientos order by id"), c.numeros);
-        EXPECT_EQ(db.scalar("select count(*) from conoc_mercaderias"), std::to_string(c.mercaderias));
-        EXPECT_EQ(db.scalar("select count(*) from conoc_pagos"), std::to_string(c.pagos));
+        EXPECT_EQ(db.scalar("select count(*) from MANIFIESTOS"), c.paro == 0 ? "0" : "1");
+        EXPECT_EQ(db.rows("select numero from CONOCIMIENTOS order by id"), c.numeros);
+        EXPECT_EQ(db.scalar("select count(*) from CONOC_MERCADERIAS"), std::to_string(c.mercaderias));
+        EXPECT_EQ(db.scalar("select count(*) from CONOC_PAGOS"), std::to_string(c.pagos));
 
         // As the command line runs again: a new read, the bills found by manifest and number.
         TGuias otra;
@@ -247,9 +231,9 @@ TEST_P(Importacion, UnaGuiaSinMarcarNoSeGuardaNiTocaSuConocimiento) {
     otra.Get_item(1).ListaPagos.add().FormaPago = "EF";
     importo_guias(*cons, otra, {true, false, true, true}, test::campos_de_prueba());
     EXPECT_EQ(otra.Get_item(1).id, 0);
-    EXPECT_EQ(t->scalar("select nombrecons from conocimientos where numero='KQZ1002'"), "Ana Pérez");
-    EXPECT_EQ(t->scalar("select count(*) from conoc_pagos where idcono=2"), "0");
-    EXPECT_EQ(cuenta("conocimientos"), 4);
+    EXPECT_EQ(t->scalar("select nombrecons from CONOCIMIENTOS where numero='KQZ1002'"), "Ana Pérez");
+    EXPECT_EQ(t->scalar("select count(*) from CONOC_PAGOS where idcono=2"), "0");
+    EXPECT_EQ(cuenta("CONOCIMIENTOS"), 4);
 }
 
 TEST_P(Importacion, ElManifiestoSeHaceUnaVezPorTipoNumeroYFecha) {
@@ -257,17 +241,17 @@ TEST_P(Importacion, ElManifiestoSeHaceUnaVezPorTipoNumeroYFecha) {
     CamposManifiesto c = test::campos_de_prueba();
     // No checked guide: only the manifest row.
     EXPECT_EQ(importo(sin, c).idManif, 1);
-    EXPECT_EQ(cuenta("conocimientos"), 0);
+    EXPECT_EQ(cuenta("CONOCIMIENTOS"), 0);
     c.transportista = "219999990011";
     c.partida = "BR GRU";
     EXPECT_EQ(importo(sin, c).idManif, 1);
-    EXPECT_EQ(t->scalar("select transportista || partida from manifiestos"), "210000000019US MIA");
+    EXPECT_EQ(t->scalar("select transportista || partida from MANIFIESTOS"), "210000000019US MIA");
     c.tipo = 1;
     EXPECT_EQ(importo(sin, c).idManif, 2);
     c.tipo = 0;
     c.fecha += 1;
     EXPECT_EQ(importo(sin, c).idManif, 3);
-    EXPECT_EQ(filas("select id,tipo_manif,fecha from manifiestos order by id"),
+    EXPECT_EQ(filas("select id,tipo_manif,fecha from MANIFIESTOS order by id"),
               (std::vector<std::string>{"1|0|20240315", "2|1|20240315", "3|0|20240316"}));
 
     // A bill of the same number in another manifest is a new bill; the first stays as it was.
@@ -278,8 +262,8 @@ TEST_P(Importacion, ElManifiestoSeHaceUnaVezPorTipoNumeroYFecha) {
     c.fecha -= 1;
     c.tipo = 1;
     importo(egreso, c);
-    EXPECT_EQ(cuenta("conocimientos"), 8);
-    EXPECT_EQ(filas("select manifiesto,count(*) from conocimientos group by manifiesto order by manifiesto"),
+    EXPECT_EQ(cuenta("CONOCIMIENTOS"), 8);
+    EXPECT_EQ(filas("select manifiesto,count(*) from CONOCIMIENTOS group by manifiesto order by manifiesto"),
               (std::vector<std::string>{"1|4", "2|4"}));
 }
 
@@ -316,8 +300,8 @@ TEST_P(Importacion, UnCampoFaltanteNoGuardaNada) {
     EXPECT_EQ(verifico_campos(vacio)->mensaje, "Debe indicar Nro de Manifiesto");
     vacio.numero = "1";
     EXPECT_EQ(verifico_campos(vacio)->mensaje, "Debe indicar Nro de Master");
-    EXPECT_EQ(cuenta("manifiestos"), 0);
-    EXPECT_EQ(cuenta("conocimientos"), 0);
+    EXPECT_EQ(cuenta("MANIFIESTOS"), 0);
+    EXPECT_EQ(cuenta("CONOCIMIENTOS"), 0);
 
     // Blanks around a value leave it filled, and it is stored as typed.
     CamposManifiesto blancos = test::campos_de_prueba();
@@ -325,7 +309,7 @@ TEST_P(Importacion, UnCampoFaltanteNoGuardaNada) {
     blancos.master = blancos.partida = blancos.destino = " x";
     EXPECT_FALSE(verifico_campos(blancos));
     EXPECT_EQ(importo(guias, blancos).guardadas, 4);
-    EXPECT_EQ(filas("select numero_manif from manifiestos"), std::vector<std::string>{" UX 7 "});
+    EXPECT_EQ(filas("select numero_manif from MANIFIESTOS"), std::vector<std::string>{" UX 7 "});
 }
 
 // Infinity or NaN never reaches a statement: the guide is refused whole and the ones before it stay.
@@ -342,7 +326,7 @@ TEST_P(Importacion, UnNumeroNoFinitoNoSeEscribe) {
         EXPECT_EQ(e.guardadas, 1);
         EXPECT_STREQ(e.what(), "La guía tiene un peso que no es un número finito: no se guarda");
     }
-    EXPECT_EQ(filas("select numero from conocimientos"), std::vector<std::string>{"KQZ1001"});
+    EXPECT_EQ(filas("select numero from CONOCIMIENTOS"), std::vector<std::string>{"KQZ1001"});
     EXPECT_THROW(TImpQuery::FloatToStr(-std::numeric_limits<double>::infinity()), DatabaseError);
     EXPECT_THROW(TImpQuery::FloatToStr(std::numeric_limits<double>::quiet_NaN()), DatabaseError);
 }
@@ -379,8 +363,8 @@ TEST_P(Importacion, LosTextosMasAnchosQueSuColumnaSeNombranTodosYNoSeGuardaNada)
             << m;
         EXPECT_NE(m.find("\nManifiesto: el Nro de Manifiesto tiene 101 caracteres"), std::string::npos) << m;
     }
-    EXPECT_EQ(cuenta("manifiestos"), 0);
-    EXPECT_EQ(cuenta("conocimientos"), 0);
+    EXPECT_EQ(cuenta("MANIFIESTOS"), 0);
+    EXPECT_EQ(cuenta("CONOCIMIENTOS"), 0);
 
     // Unchecked guides are not looked at; texts at the limit in characters (two bytes each) fit.
     c = test::campos_de_prueba();
@@ -393,8 +377,8 @@ TEST_P(Importacion, LosTextosMasAnchosQueSuColumnaSeNombranTodosYNoSeGuardaNada)
     guias.Get_item(1).FechaNacimientoCons = enies100.substr(0, 100);  // 50 characters
     const auto r = importo_guias(*cons, guias, {true, true, false, false}, c);
     EXPECT_EQ(r.guardadas, 2);
-    EXPECT_EQ(t->scalar("select NumeroCons from conocimientos where numero='KQZ1001'"), enies100);
-    EXPECT_EQ(t->scalar("select fechaNacimientoCons from conocimientos where numero='KQZ1002'"),
+    EXPECT_EQ(t->scalar("select NumeroCons from CONOCIMIENTOS where numero='KQZ1001'"), enies100);
+    EXPECT_EQ(t->scalar("select fechaNacimientoCons from CONOCIMIENTOS where numero='KQZ1002'"),
               enies100.substr(0, 100));
 }
 
@@ -417,7 +401,7 @@ class ImportacionConFalla : public ::testing::TestWithParam<std::tuple<Engine, F
         const bool diferida = std::get<1>(GetParam()) == Falla::AlConfirmar;
         if (e == Engine::MariaDB) {
             t->exec(
-                "create trigger falla_pago before update on conoc_pagos for each row begin "
+                "create trigger falla_pago before insert on CONOC_PAGOS for each row begin "
                 "if new.formapago = 'FALLA' then signal sqlstate '45000' set message_text = 'pago "
                 "rechazado'; "
                 "end if; end");
@@ -426,9 +410,9 @@ class ImportacionConFalla : public ::testing::TestWithParam<std::tuple<Engine, F
                 "create function falla_pago() returns trigger language plpgsql as $$ begin "
                 "if new.formapago = 'FALLA' then raise exception 'pago rechazado'; end if; return new; end "
                 "$$");
-            t->exec(diferida ? "create constraint trigger falla_pago after update on conoc_pagos deferrable "
+            t->exec(diferida ? "create constraint trigger falla_pago after insert on CONOC_PAGOS deferrable "
                                "initially deferred for each row execute function falla_pago()"
-                             : "create trigger falla_pago before update on conoc_pagos for each row "
+                             : "create trigger falla_pago before insert on CONOC_PAGOS for each row "
                                "execute function falla_pago()");
         } else if (diferida) {
             // A deferred foreign key broken by the trigger makes the commit itself fail.
@@ -438,15 +422,15 @@ class ImportacionConFalla : public ::testing::TestWithParam<std::tuple<Engine, F
                 "create table falla_diferida (ref integer references sin_filas(id) deferrable initially "
                 "deferred)");
             t->exec(
-                "create trigger falla_pago after update on conoc_pagos when new.formapago = 'FALLA' "
+                "create trigger falla_pago after insert on CONOC_PAGOS when new.formapago = 'FALLA' "
                 "begin insert into falla_diferida values (1); end");
         } else {
             t->exec(
-                "create trigger falla_pago before update on conoc_pagos when new.formapago = 'FALLA' "
+                "create trigger falla_pago before insert on CONOC_PAGOS when new.formapago = 'FALLA' "
                 "begin select raise(abort, 'pago rechazado'); end");
         }
     }
-    void quito_falla() { t->exec("drop trigger falla_pago" + std::string(pg() ? " on conoc_pagos" : "")); }
+    void quito_falla() { t->exec("drop trigger falla_pago" + std::string(pg() ? " on CONOC_PAGOS" : "")); }
     bool pg() const { return std::get<0>(GetParam()) == Engine::PostgreSQL; }
     std::vector<std::string> estado() { return kalma::estado(*t); }
     std::vector<bool> todas(const TGuias& g) {
@@ -468,9 +452,9 @@ TEST_P(ImportacionConFalla, LaGuiaQueFallaNoQuedaYUnaSegundaCorridaCompleta) {
         test::guias_de_prueba(guias, true);
         importo_guias(q, guias, todas(guias), test::campos_de_prueba());
         for (const char* sql :
-             {"select * from manifiestos order by id", "select * from conocimientos order by id",
-              "select * from conoc_mercaderias order by idcono,orden",
-              "select * from conoc_pagos order by idcono,orden"})
+             {"select * from MANIFIESTOS order by id", "select * from CONOCIMIENTOS order by id",
+              "select * from CONOC_MERCADERIAS order by idcono,orden",
+              "select * from CONOC_PAGOS order by idcono,orden"})
             for (auto& f : otra.rows(sql)) limpio.push_back(f);
     }
 
@@ -490,10 +474,10 @@ TEST_P(ImportacionConFalla, LaGuiaQueFallaNoQuedaYUnaSegundaCorridaCompleta) {
     EXPECT_EQ(guias.Get_item(0).id, 1);
     EXPECT_EQ(guias.Get_item(1).id, 2);
     EXPECT_EQ(guias.Get_item(2).id, 0);  // its reservation went with the rollback
-    EXPECT_EQ(t->rows("select numero from conocimientos order by id"),
+    EXPECT_EQ(t->rows("select numero from CONOCIMIENTOS order by id"),
               (std::vector<std::string>{"KQZ1001", "KQZ1002"}));
-    EXPECT_EQ(t->scalar("select count(*) from conoc_mercaderias"), "2");
-    EXPECT_EQ(t->scalar("select count(*) from conoc_pagos"), "1");
+    EXPECT_EQ(t->scalar("select count(*) from CONOC_MERCADERIAS"), "2");
+    EXPECT_EQ(t->scalar("select count(*) from CONOC_PAGOS"), "1");
 
     quito_falla();
     const auto r = importo_guias(*cons, guias, todas(guias), test::campos_de_prueba());
@@ -558,15 +542,15 @@ TEST_P(ImportacionConcurrente, DosManifiestosALaVez) {
         EXPECT_EQ(r.guardadas, kGuias);
         for (const auto& g : r.guias) ids.insert(g.id);
         EXPECT_EQ(
-            t.scalar("select count(*) from conocimientos where manifiesto=" + std::to_string(r.idManif)),
+            t.scalar("select count(*) from CONOCIMIENTOS where manifiesto=" + std::to_string(r.idManif)),
             std::to_string(kGuias));
     }
     EXPECT_EQ(ids.size(), 2u * kGuias);
-    EXPECT_EQ(t.scalar("select count(distinct id) from conocimientos"), std::to_string(2 * kGuias));
-    EXPECT_EQ(t.scalar("select count(*) from conoc_mercaderias"), std::to_string(4 * kGuias));
-    EXPECT_EQ(t.scalar("select count(*) from conoc_pagos"), std::to_string(2 * kGuias));
-    EXPECT_EQ(t.scalar("select count(*) from conoc_mercaderias m where not exists "
-                       "(select 1 from conocimientos c where c.id=m.idcono)"),
+    EXPECT_EQ(t.scalar("select count(distinct id) from CONOCIMIENTOS"), std::to_string(2 * kGuias));
+    EXPECT_EQ(t.scalar("select count(*) from CONOC_MERCADERIAS"), std::to_string(4 * kGuias));
+    EXPECT_EQ(t.scalar("select count(*) from CONOC_PAGOS"), std::to_string(2 * kGuias));
+    EXPECT_EQ(t.scalar("select count(*) from CONOC_MERCADERIAS m where not exists "
+                       "(select 1 from CONOCIMIENTOS c where c.id=m.idcono)"),
               "0");
 }
 
@@ -629,7 +613,7 @@ TEST_P(ManifiestosDeLaVentana, OfreceLosNumerosDeLosUltimos30DiasUnaVezCadaUno) 
     const char* filas_[] = {"(1,'B2','20240302','1')", "(2,'A1','20240331','1')", "(3,'B2','20240320','1')",
                             "(4,'C3','20240301','1')", "(5,'D4','20240415','1')"};
     for (const char* f : filas_)
-        t->exec(std::string("insert into manifiestos (id,numero_manif,fecha,transportista) values ") + f);
+        t->exec(std::string("insert into MANIFIESTOS (id,numero_manif,fecha,transportista) values ") + f);
     ComboModel combo;
     combo.add("previo");
     cargo_manifiestos(*cons, combo, EncodeDate(2024, 3, 31));
@@ -641,13 +625,13 @@ TEST_P(ManifiestosDeLaVentana, OfreceLosNumerosDeLosUltimos30DiasUnaVezCadaUno) 
 
 TEST_P(ManifiestosDeLaVentana, ElUltimoManifiestoConTransportistaDaSusDatos) {
     t->exec(
-        "insert into manifiestos (id,numero_manif,transportista,partida,destino) values "
+        "insert into MANIFIESTOS (id,numero_manif,transportista,partida,destino) values "
         "(1,'UX 1','211111110011','US MIA','UY MVD')");
     t->exec(
-        "insert into manifiestos (id,numero_manif,transportista,partida,destino) values "
+        "insert into MANIFIESTOS (id,numero_manif,transportista,partida,destino) values "
         "(2,'UX 1','212222220012','BR GRU','UY MVD')");
     t->exec(
-        "insert into manifiestos (id,numero_manif,transportista,partida,destino) values "
+        "insert into MANIFIESTOS (id,numero_manif,transportista,partida,destino) values "
         "(3,'UX 2','','CL SCL','UY MVD')");
     const auto d = doy_ultimo_manifiesto(*cons, "UX 1");
     ASSERT_TRUE(d);

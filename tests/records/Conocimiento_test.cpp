@@ -48,7 +48,7 @@ std::vector<std::string> describo(const T_conocimiento& c) {
     i("obsequio", c.obsequio), i("noexpresa", c.noexpresa), i("pagoConfirmado", c.pagoConfirmado);
     i("TipoDocRemitente", c.TipoDocRemitente), t("DocumentoRemitente", c.DocumentoRemitente);
     t("fechaNacimientoCons", c.fechaNacimientoCons), i("validoFecha", c.validoFecha);
-    i("cantEncomiendas", c.cantEncomiendas);
+    i("cantEncomiendas", c.cantEncomiendas), t("MailAgente", c.MailAgente);
     for (const auto& p : c.partidas)
         t("partida", p.partida + "|" + std::to_string(p.pais_origen) + "|" + p.operacion + "|" +
                          std::to_string(p.numerado) + "|" + std::to_string(p.estado));
@@ -119,6 +119,7 @@ void lleno(T_conocimiento& c, int manifiesto) {
     c.DocumentoRemitente = "AB-9";
     c.fechaNacimientoCons = "19850412";
     c.validoFecha = 1;
+    c.MailAgente = "agente@example.com";
     for (int k = 1; k <= 2; ++k) {
         const std::string s = std::to_string(k);
         auto& p = c.partidas.add();
@@ -208,7 +209,7 @@ TEST_P(Conocimiento, GuardaCargaYRegrabaSinPerderNada) {
               (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(t->rows("select orden from CONOC_ASOC where idcono=1 order by orden"),
               (std::vector<std::string>{"0", "1"}));
-    EXPECT_EQ(uno("select MailAgente from CONOCIMIENTOS where id=1"), "");
+    EXPECT_EQ(uno("select MailAgente from CONOCIMIENTOS where id=1"), "agente@example.com");
 
     // A re-save of what was loaded changes no stored byte and duplicates no line.
     otro.salvo();
@@ -228,6 +229,38 @@ TEST_P(Conocimiento, CargarUnaGuiaQueNoExisteNoCambiaNada) {
     const auto antes = describo(*c);
     EXPECT_FALSE(c->cargo(99));
     EXPECT_EQ(describo(*c), antes);
+}
+
+// After a load, a reset leaves nothing of the loaded bill: a new bill saved then is stored exactly as one
+// saved from a record that never held another.
+TEST_P(Conocimiento, TrasCargarUnaGuiaInicializoNoDejaNadaDeElla) {
+    lleno(*c, 3);
+    c->partidas.get_item(0).numerado = true;
+    c->salvo();
+    ASSERT_TRUE(c->cargo(1));
+    auto nueva = [](T_conocimiento& k) {
+        k.inicializo();
+        k.numero = "KQZ NUEVA";
+        k.mercaderias.add().descripcion = "Solo esta";
+    };
+    nueva(*c);
+    c->salvo();
+    T_conocimiento fresco(&t->conn(), false);
+    nueva(fresco);
+    fresco.salvo();
+    ASSERT_EQ(c->id, 2);
+    ASSERT_EQ(fresco.id, 3);
+    // The stored rows of a bill without its id, which leads each of them.
+    auto sin_id = [&](int id) {
+        std::vector<std::string> v;
+        for (const auto& f : guardado(*t, id))
+            if (f.find('|') != std::string::npos) v.push_back(f.substr(f.find('|') + 1));
+        return v;
+    };
+    EXPECT_EQ(sin_id(2), sin_id(3));
+    EXPECT_EQ(uno("select count(*) from CONOC_ASOC where idcono=2"), "0");
+    EXPECT_EQ(uno("select count(*) from CONOC_VUCE where idCono=2"), "0");
+    EXPECT_EQ(uno("select validoFecha from CONOCIMIENTOS where id=2"), "0");
 }
 
 TEST_P(Conocimiento, CargaParaMensajeYSoloLaGuia) {

@@ -10,6 +10,7 @@
 
 #include "app/core/EsquemaSql.h"
 #include "records/Conocimiento.h"
+#include "records/Manifiesto.h"
 #include "services/Utilidades.h"
 #include "support/Provision.h"
 #include "support/TestDatabase.h"
@@ -74,6 +75,8 @@ void coincide_con_el_esquema(const Tabla<R>& tabla) {
 }
 
 TEST(DescripcionDeTablas, CoincidenConElEsquemaProvisto) {
+    coincide_con_el_esquema(tabla_conocimientos());
+    coincide_con_el_esquema(tabla_manifiestos());
     coincide_con_el_esquema(tabla_partidas());
     coincide_con_el_esquema(tabla_mercaderias());
     coincide_con_el_esquema(tabla_pagos());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "records/Manifiesto.h"
+
 namespace kalma {
 namespace {
 
@@ -19,6 +21,21 @@ std::optional<FalloCampo> verifico_campos(const CamposManifiesto& c) {
     if (vacio(c.destino))
         return FalloCampo{CampoManifiesto::Destino, "Debe indicar Aerop. de destino del Vuelo"};
     return std::nullopt;
+}
+
+void como_manifiesto(const CamposManifiesto& c, FilaManifiesto& m) {
+    m.tipo_transp = kTransporteManifiesto;
+    m.tipo_manif = c.tipo;
+    m.estado = 2;
+    m.numero_manif = c.numero;
+    m.recinto = kRecintoManifiesto;
+    m.RUCTransp = c.transportista;
+    m.partida = c.partida;
+    m.destino = c.destino;
+    m.operacion = "A";
+    m.numerado = false;
+    m.archivado = 0;
+    m.arribo = c.fecha;
 }
 
 }  // namespace kalma

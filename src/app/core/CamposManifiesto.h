@@ -9,6 +9,8 @@
 
 namespace kalma {
 
+struct FilaManifiesto;
+
 // What the user filled in: number, date, master, type, carrier and airports.
 struct CamposManifiesto {
     std::string numero;   // manifiesto
@@ -32,6 +34,10 @@ struct FalloCampo {
 // holds only blanks (spaces, tabs, line breaks) is as empty as one that holds nothing: a manifest
 // numbered "   " is no manifest. Carrier, date and type are not checked.
 std::optional<FalloCampo> verifico_campos(const CamposManifiesto& campos);
+
+// The manifest row an import makes of the fields: transport 4, site "2081", state 2, operation "A", not
+// numbered nor archived.
+void como_manifiesto(const CamposManifiesto& campos, FilaManifiesto& m);
 
 // A run refused by a check: the text is the check's message.
 class CampoFaltante : public UsageError {

@@ -2,8 +2,8 @@
 // The guides (airway bills) read from a manifest workbook, with their goods and payment lines, before
 // anything is stored. Field names are the ones the rest of the program (list, JSON, storage) uses.
 //
-// Storage lives apart (the import's own files): the Salvo members below are declared here and defined
-// there, so this model stays free of database code.
+// Storage lives apart (the import's own files): the members below that store a guide or make the bill
+// record's rows of it are declared here and defined there, so this model stays free of database code.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -14,6 +14,9 @@
 namespace kalma {
 
 class TImpQuery;
+class T_mercaderias;
+class T_pagos;
+struct FilaConocimiento;
 
 // One payment line of a guide.
 class TPago {
@@ -23,11 +26,7 @@ class TPago {
     std::string Tarjeta;    // card code, at most 4 characters
 };
 
-class TPagos : public Coleccion<TPago> {
-  public:
-    // Replaces the payment lines of bill `id` by these lines.
-    void Salvo(TImpQuery& cons, int id) const;
-};
+class TPagos : public Coleccion<TPago> {};
 
 // One goods line of a guide.
 class TMercaderia {
@@ -40,11 +39,7 @@ class TMercaderia {
     double cantidad = 0;
 };
 
-class TMercaderias : public Coleccion<TMercaderia> {
-  public:
-    // Replaces the goods lines of bill `id` by these lines.
-    void Salvo(TImpQuery& cons, int id) const;
-};
+class TMercaderias : public Coleccion<TMercaderia> {};
 
 // One guide: one airway bill of the workbook.
 class TGuia {
@@ -77,8 +72,14 @@ class TGuia {
     TMercaderias ListaMercaderias;
     TPagos ListaPagos;
 
-    // Stores the guide as a bill of manifest `idManif` with master `Master`, then its lines.
+    // Stores the guide as a bill of manifest `idManif` with master `Master` (the bill of that number in
+    // that manifest, or a new one, while `id` is 0), replacing its goods and payment lines, in one
+    // transaction; `id` holds the bill's id afterwards, and is left as it was when the save fails.
     void Salvo(int idManif, const std::string& Master, TImpQuery& Cons);
+    // The bill row the import writes of this guide (its own columns; the weight, pieces and value as
+    // read), and its goods and payment lines.
+    void como_conocimiento(FilaConocimiento& d, int idManif, const std::string& Master) const;
+    void como_lineas(T_mercaderias& mercaderias, T_pagos& pagos) const;
 };
 
 // The guides of one workbook read, in the order they were first met, with a lookup by bill number.

@@ -2,23 +2,20 @@
 
 #include <stdexcept>
 
-#include "app/core/EnTransaccion.h"
 #include "app/core/Guias.h"
 #include "app/core/LargoTextos.h"
 #include "data/TImpQuery.h"
+#include "records/Manifiesto.h"
 
 namespace kalma {
 namespace {
-
-constexpr int kTransporte = 4;
-constexpr const char* kRecinto = "2081";
 
 // The bills a manifest holds, as the database says now; -1 when it cannot be asked. What the clerk is told
 // stays after a failure is counted, never assumed: a rerun or an earlier run may have stored more.
 int cuento_conocimientos(TImpQuery& Cons, int idManif) {
     try {
         Cons.Abro(
-            {"select count(*) as cuantos from conocimientos", "where manifiesto=" + std::to_string(idManif)});
+            {"select count(*) as cuantos from CONOCIMIENTOS", "where manifiesto=" + std::to_string(idManif)});
         const int n = Cons.FieldByName("cuantos").AsInteger();
         Cons.Close();
         return n;
@@ -40,29 +37,12 @@ FalloGuia::FalloGuia(const DatabaseError& causa, std::string conocimiento, int i
 
 int salvo_manifiesto(TImpQuery& Cons, const CamposManifiesto& c) {
     if (!Cons.Database) throw DatabaseError("La consulta no tiene base de datos");
-    const std::string tipo = std::to_string(c.tipo);
-    const std::string d = Cons.StrQuoted(FormatDateTime("yyyyMMdd", c.fecha));
-    const std::string num = Cons.StrQuoted(c.numero);
-    const std::string recinto = Cons.StrQuoted(kRecinto);
-    int id = 0;
-    en_transaccion(*Cons.Database, [&] {
-        // Two workstations importing the same manifest at once must find one row, never make two.
-        Cons.Database->TakeLock("manifiestos", kGuardandoManifiesto);
-        Cons.Abro({"select id from manifiestos", "where tipo_transporte=" + std::to_string(kTransporte),
-                   "and tipo_manif=" + tipo, "and numero_manif=" + num, "and recinto=" + recinto,
-                   "and fecha=" + d});
-        id = Cons.Eof() ? 0 : Cons.FieldByName("id").AsInteger();
-        Cons.Close();
-        if (id != 0) return;
-        id = Cons.ProximoCodigo("manifiestos", 0, "id");
-        Cons.Ejecuto({"update manifiestos set", "tipo_transporte=" + std::to_string(kTransporte) + ",",
-                      "tipo_manif=" + tipo + ",", "estado=2,", "numero_manif=" + num + ",",
-                      "recinto=" + recinto + ",", "transportista=" + Cons.StrQuoted(c.transportista) + ",",
-                      "partida=" + Cons.StrQuoted(c.partida) + ",",
-                      "destino=" + Cons.StrQuoted(c.destino) + ",", "operacion=" + Cons.StrQuoted("A") + ",",
-                      "numerado=0,", "archivado=0,", "fecha=" + d, "where id=" + std::to_string(id)});
-    });
-    return id;
+    static const Seleccion kColumnas = tabla_manifiestos().seleccion(
+        {"id", "tipo_transporte", "tipo_manif", "estado", "numero_manif", "recinto", "transportista",
+         "partida", "destino", "operacion", "numerado", "archivado", "fecha"});
+    T_manifiesto m(Cons.Database);
+    como_manifiesto(c, m);
+    return m.busco_o_creo(kColumnas);
 }
 
 ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::vector<bool>& marcadas,

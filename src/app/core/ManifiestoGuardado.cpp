@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "catalogs/Consultas.h"
 #include "data/TImpQuery.h"
+#include "records/Manifiesto.h"
 
 namespace kalma {
 namespace {
@@ -29,41 +29,27 @@ std::map<int, std::string> tipos_envio(TImpQuery& q) {
 
 std::vector<int> doy_ids_manifiesto(TImpQuery& q, const std::string& numero, const std::string& fecha,
                                     std::optional<int> tipo) {
-    std::vector<std::string> lineas{"select id from manifiestos",
-                                    "where numero_manif=" + q.StrQuoted(numero)};
-    if (!fecha.empty()) lineas.push_back("and fecha=" + q.StrQuoted(fecha));
-    if (tipo) lineas.push_back("and tipo_manif=" + std::to_string(*tipo));
-    lineas.push_back("order by id");
-    return consultas::enteros(q, lineas, "id");
+    return T_manifiesto(q.Database).doy_ids(numero, fecha, tipo);
 }
 
 std::optional<ManifiestoGuardado> cargo_manifiesto_guardado(TImpQuery& q, int idManif) {
-    const std::string id = std::to_string(idManif);
-    q.Abro({"select id, tipo_manif, numero_manif, fecha, transportista, partida, destino from manifiestos",
-            "where id=" + id});
-    if (q.Eof()) {
-        q.Close();
-        return std::nullopt;
-    }
+    // Only the columns shown: a broker's table may hold no more.
+    static const Seleccion kManifiesto = tabla_manifiestos().seleccion(
+        {"id", "tipo_manif", "numero_manif", "fecha", "transportista", "partida", "destino"});
+    static const Seleccion kConocimiento =
+        tabla_conocimientos().seleccion({"id", "numero", "nombrecons", "PesoBruto", "ValorFOB", "TipoEnvio"});
+    T_manifiesto r(q.Database);
+    if (!r.cargo(idManif, kManifiesto)) return std::nullopt;
     ManifiestoGuardado m;
-    m.id = q.FieldByName("id").AsInteger();
-    m.tipo = q.FieldByName("tipo_manif").AsInteger();
-    m.numero = q.FieldByName("numero_manif").AsString();
-    m.fecha = q.FieldByName("fecha").AsString();
-    m.transportista = q.FieldByName("transportista").AsString();
-    m.partida = q.FieldByName("partida").AsString();
-    m.destino = q.FieldByName("destino").AsString();
-    q.Abro({"select id, numero, nombrecons, pesobruto, valorfob, tipoenvio from conocimientos",
-            "where manifiesto=" + id, "order by id"});
-    for (; !q.Eof(); q.Next())
-        m.conocimientos.push_back({q.FieldByName("id").AsInteger(),
-                                   q.FieldByName("numero").AsString(),
-                                   q.FieldByName("nombrecons").AsString(),
-                                   q.FieldByName("pesobruto").AsFloat(),
-                                   q.FieldByName("valorfob").AsFloat(),
-                                   q.FieldByName("tipoenvio").AsInteger(),
-                                   {}});
-    q.Close();
+    m.id = r.id;
+    m.tipo = r.tipo_manif;
+    m.numero = r.numero_manif;
+    m.fecha = r.arribo == 0 ? std::string() : FormatDateTime("yyyyMMdd", r.arribo);
+    m.transportista = r.RUCTransp;
+    m.partida = r.partida;
+    m.destino = r.destino;
+    for (const FilaConocimiento& c : r.conocimientos(idManif, kConocimiento))
+        m.conocimientos.push_back({c.id, c.numero, c.NombreCons, c.PesoBruto, c.ValorFOB, c.TipoEnvio, {}});
     const auto nombres = tipos_envio(q);
     for (auto& c : m.conocimientos)
         if (auto it = nombres.find(c.tipoEnvio); it != nombres.end()) c.tipoEnvioTexto = it->second;

@@ -1,27 +1,18 @@
 #include "app/core/ManifiestosRecientes.h"
 
 #include "data/TImpQuery.h"
-#include "services/Models.h"
+#include "records/Manifiesto.h"
 
 namespace kalma {
 
 void cargo_manifiestos(TImpQuery& Cons, ComboModel& combo, TDateTime hoy) {
-    const std::string d = FormatDateTime("yyyyMMdd", hoy - 30);
-    Cons.Abro({"select numero_manif from manifiestos", "where fecha>" + Cons.StrQuoted(d),
-               "group by numero_manif", "order by numero_manif"});
-    for (; !Cons.Eof(); Cons.Next()) combo.add(Cons.FieldByName("numero_manif").AsString());
-    Cons.Close();
+    T_manifiesto(Cons.Database).numeros_recientes(combo, hoy);
 }
 
 std::optional<DatosManifiesto> doy_ultimo_manifiesto(TImpQuery& Cons, const std::string& numero) {
-    Cons.Abro({"select * from manifiestos", "where numero_manif=" + Cons.StrQuoted(numero),
-               "and transportista>" + Cons.StrQuoted("0"), "order by id desc"});
-    std::optional<DatosManifiesto> r;
-    if (!Cons.Eof())
-        r = DatosManifiesto{Cons.FieldByName("transportista").AsString(),
-                            Cons.FieldByName("partida").AsString(), Cons.FieldByName("destino").AsString()};
-    Cons.Close();
-    return r;
+    T_manifiesto m(Cons.Database);
+    if (!m.cargo_ultimo_con_transportista(numero)) return std::nullopt;
+    return DatosManifiesto{m.RUCTransp, m.partida, m.destino};
 }
 
 }  // namespace kalma
