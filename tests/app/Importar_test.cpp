@@ -133,6 +133,32 @@ TEST_F(KalmaImportar, SoloLasGuiasPedidasYLosDatosDelUltimoManifiesto) {
     EXPECT_EQ(s.codigo, 2);
     EXPECT_EQ(s.err, "Guías que no están en la planilla: KQZ999\n");
     EXPECT_EQ(uno("select count(*) from conocimientos"), "3");
+
+    // As the workbook writes them, without the courier's prefix.
+    s = importo({"--guias", "4820011021,KQZ4820011028", "--json"});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(filas("select numero from conocimientos where manifiesto=1 order by id"),
+              (std::vector<std::string>{"KQZ4820011000", "KQZ4820011021", "KQZ4820011028"}));
+    s = importo({"--guias", "999"});
+    EXPECT_EQ(s.codigo, 2);
+    EXPECT_EQ(s.err, "Guías que no están en la planilla: 999\n");
+}
+
+TEST_F(KalmaImportar, LaConfiguracionSeCargaAlArrancarYSinSusTablasSeImportaIgual) {
+    // The configuration's first load gives an empty table its row: the start-up made it.
+    ejecuto("delete from CONFIGURACION");
+    Salida s = importo({"--guias", "KQZ4820011000"});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.err, "");
+    EXPECT_EQ(uno("select count(*) from CONFIGURACION"), "1");
+
+    // A database without the configuration's tables: the import goes on and says what is missing.
+    ejecuto("drop table VALIDACIONES");
+    s = importo({"--guias", "KQZ4820011007"});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.err.rfind("Aviso: No se pudo leer la configuración de la base Courier (", 0), 0u) << s.err;
+    EXPECT_NE(s.err.find("Para completar la base: kalma base crear --alias IMPORTAR."), std::string::npos);
+    EXPECT_EQ(uno("select count(*) from conocimientos"), "2");
 }
 
 TEST_F(KalmaImportar, CodigosDeSalida) {
@@ -186,6 +212,14 @@ TEST_F(KalmaImportar, CodigosDeSalida) {
     EXPECT_EQ(uno("select count(*) from manifiestos"), "0");
     EXPECT_EQ(importo({"--tipo", "salida"}).codigo, 2);
     EXPECT_EQ(importo({"--fecha", "2024-02-30"}).codigo, 2);
+
+    // A value wider than its column is the command line's to mend, named by its option.
+    s = importo({"--master", QString(101, 'M'), "--partida", QString(120, 'P')}, "--master");
+    EXPECT_EQ(s.codigo, 2) << s.err;
+    EXPECT_EQ(s.err,
+              "El valor de --partida tiene 120 caracteres y la base admite 100: acórtelo.\n"
+              "El valor de --master tiene 101 caracteres y la base admite 100: acórtelo.\n");
+    EXPECT_EQ(uno("select count(*) from manifiestos"), "0");
 }
 
 TEST_F(KalmaImportar, UnaFallaDeLaBaseDiceQueGuiaYUnaSegundaCorridaCompleta) {

@@ -107,6 +107,11 @@ TEST_F(KalmaConocimiento, MuestraExactamenteLoQueGuardoLaImportacion) {
     ASSERT_EQ(s.codigo, 0) << s.err;
     EXPECT_NE(s.out.find("  nombrecons: María O'Neil\n"), std::string::npos) << s.out;
     EXPECT_NE(s.out.find("Mercaderías ("), std::string::npos) << s.out;
+
+    // The number as the workbook writes it, without the courier's prefix, finds the same bill.
+    const Salida sinPrefijo = kalma({"conocimiento", "mostrar", "4820011049", "--alias", "GUIAS"});
+    ASSERT_EQ(sinPrefijo.codigo, 0) << sinPrefijo.err;
+    EXPECT_EQ(sinPrefijo.out, s.out);
 }
 
 TEST_F(KalmaConocimiento, BorraLaGuiaConSusLineas) {

@@ -5,7 +5,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <signal.h>
+
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "support/Kalma.h"
 #include "support/TestDatabase.h"
@@ -182,6 +186,29 @@ TEST_P(KalmaLeerFormato, JsonHasEveryFieldOfEachGuide) {
 
 INSTANTIATE_TEST_SUITE_P(Formatos, KalmaLeerFormato, ::testing::Values("xlsx", "xls", "ods", "csv"));
 
+// A newcomer reads a file before making any database: the reference catalogs of a new one classify it.
+TEST_F(KalmaLeer, WithoutACourierDatabaseItReadsWithTheReferenceCatalogsAndSaysSo) {
+    Salida s = kalma("leer " + kManifiesto + "xlsx --alias NOEXISTE --fecha 2024-03-15");
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out, lineas({kLineasIngreso[0], kLineasIngreso[1], kLineasIngreso[2], kLineasIngreso[3]}));
+    EXPECT_EQ(
+        s.err.rfind("Aviso: El origen de datos NOEXISTE no está registrado. Para crear la base Courier: "
+                    "kalma base crear --alias NOEXISTE.\nLa planilla se lee con los catálogos de "
+                    "referencia de una base nueva; no se guarda nada.\n",
+                    0),
+        0u)
+        << s.err;
+
+    // The import still needs the database.
+    s = kalma("importar " + kManifiesto +
+              "xlsx --alias NOEXISTE --manifiesto UX1 --master M --partida A "
+              "--destino B");
+    EXPECT_EQ(s.codigo, 1);
+    EXPECT_EQ(s.err,
+              "No se conecto a base de datos Courier\nEl origen de datos NOEXISTE no está registrado. Para "
+              "crear la base Courier: kalma base crear --alias NOEXISTE.\n");
+}
+
 TEST_F(KalmaLeer, FailuresGiveTheirExitCodeAndASpanishReason) {
     const std::string basura = dir_->file("basura.xlsx");
     std::ofstream(basura) << "PK\x03\x04 truncado";
@@ -193,12 +220,6 @@ TEST_F(KalmaLeer, FailuresGiveTheirExitCodeAndASpanishReason) {
     s = kalma("leer " + dir_->file("no-existe.xlsx") + " --alias LEERPRUEBA");
     EXPECT_EQ(s.codigo, 3);
     EXPECT_FALSE(s.err.empty());
-
-    s = kalma("leer " + kManifiesto + "xlsx --alias NOEXISTE");
-    EXPECT_EQ(s.codigo, 1);
-    EXPECT_EQ(s.err,
-              "No se conecto a base de datos Courier\nEl origen de datos NOEXISTE no está registrado. Para "
-              "crear la base Courier: kalma base crear --alias NOEXISTE.\n");
 
     const struct {
         const char* args;
@@ -286,6 +307,61 @@ TEST_F(KalmaLeer, AFileWithoutGuidesOrNoWorkbookAtAllIsRefused) {
         EXPECT_EQ(s.out, "") << c.args;
         EXPECT_EQ(s.err.rfind(c.mensaje, 0), 0u) << c.args << ": " << s.err;
     }
+}
+
+// Whether the process takes SIGTERM itself yet (its handler is installed), from /proc.
+bool atiende_sigterm(qint64 pid) {
+    std::ifstream estado("/proc/" + std::to_string(pid) + "/status");
+    for (std::string l; std::getline(estado, l);)
+        if (l.rfind("SigCgt:", 0) == 0) return (std::stoull(l.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
+// SIGTERM at the first moment the program can take it stops it as cleanly as later: its message and 130.
+TEST_F(KalmaLeer, ASignalWhileStartingStopsCleanly) {
+    const struct {
+        QStringList args;
+        const char* mensaje;
+    } casos[] = {
+        {{"leer", QString::fromStdString(kManifiesto + "xlsx"), "--alias", "LEERPRUEBA"},
+         "Lectura detenida: no se listó ninguna guía.\n"},
+        {{"importar", QString::fromStdString(kManifiesto + "xlsx"), "--alias", "LEERPRUEBA", "--manifiesto",
+          "UX 5", "--master", "M", "--partida", "A", "--destino", "B"},
+         "Importación detenida durante la lectura de la planilla: no se guardó ninguna guía.\n"},
+    };
+    for (const auto& c : casos) {
+        QProcess p;
+        test::Kalma(test::entornoEn(*dir_)).arranco(p, c.args);
+        ASSERT_TRUE(p.waitForStarted());
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!atiende_sigterm(p.processId()) && p.state() == QProcess::Running &&
+               std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGTERM), 0);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.mensaje;
+        EXPECT_EQ(p.exitCode(), 130) << c.mensaje;
+        EXPECT_EQ(p.readAllStandardError().toStdString(), c.mensaje);
+        EXPECT_EQ(p.readAllStandardOutput().toStdString(), "");
+    }
+}
+
+// On a terminal the read shows how far it got, on one line it clears at the end; piped or with --json
+// nothing of it is written (the other tests compare stderr whole).
+TEST_F(KalmaLeer, ProgressOnlyOnATerminal) {
+    const test::Kalma k(test::entornoEn(*dir_));
+    const QString orden = test::programaKalma() + " leer " + QString::fromStdString(kManifiesto) +
+                          "xlsx --alias LEERPRUEBA --fecha 2024-03-15";
+    Salida s = k.corro("script", {"-qefc", orden, "/dev/null"});
+    ASSERT_EQ(s.codigo, 0) << s.out;
+    EXPECT_NE(s.out.find("\rLeyendo la planilla: 0 de "), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find(" filas\x1b[K"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("\r\x1b[K"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("KQZ4004"), std::string::npos) << s.out;
+
+    s = k.corro("script", {"-qefc", orden + " --json", "/dev/null"});
+    ASSERT_EQ(s.codigo, 0) << s.out;
+    EXPECT_EQ(s.out.find("Leyendo"), std::string::npos) << s.out;
 }
 
 // A weight that overflows when prorated (1e308 over a shipment of 1e-320 pieces) or turns into NaN (0 over

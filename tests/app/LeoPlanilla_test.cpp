@@ -532,7 +532,7 @@ TEST(Compartidos, CreatedOnAnEmptyDatabaseTheCatalogsSetUpTheirTables) {
     EXPECT_EQ(&c.db(), &db.conn());
 }
 
-TEST(Compartidos, TheConfigurationIsMadeOnFirstUseAndAFailedLoadIsTriedAgain) {
+TEST(Compartidos, WithoutTheConfigurationTablesTheRestIsMadeAndALaterLoadIsTriedAgain) {
     const char* antes = std::getenv("XDG_CONFIG_HOME");
     const std::string guardado = antes ? antes : "";
     TempDir dir;
@@ -540,6 +540,7 @@ TEST(Compartidos, TheConfigurationIsMadeOnFirstUseAndAFailedLoadIsTriedAgain) {
     {
         test::TestDatabase db(test::Engine::SQLite);
         Compartidos c(db.conn());  // no configuration tables: the import's objects are made all the same
+        EXPECT_NE(c.aviso_configuracion().find("No se pudo leer la configuración"), std::string::npos);
         EXPECT_THROW(c.configuracion(), DatabaseError);
         test::provisiono(db);
         db.exec("update CONFIGURACION set prefijo='KQZ', agrega_prefijo=1");
@@ -547,6 +548,7 @@ TEST(Compartidos, TheConfigurationIsMadeOnFirstUseAndAFailedLoadIsTriedAgain) {
         EXPECT_EQ(c.conocimiento().numero, "");
         T_configuracion& conf = c.configuracion();
         EXPECT_EQ(conf.prefijo, "KQZ");
+        EXPECT_EQ(c.aviso_configuracion(), "");
         EXPECT_EQ(&c.configuracion(), &conf);
         c.conocimiento().inicializo();  // a new bill's number now starts with the broker's prefix
         EXPECT_EQ(c.conocimiento().numero, "KQZ");

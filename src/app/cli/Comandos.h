@@ -25,6 +25,9 @@ struct Comando {
     std::string descripcion;  // one line for --help
     // Receives the arguments after the command's name (the program name first, for QCommandLineParser).
     std::function<int(const QStringList& args)> ejecutar;
+    // A long command that stops cleanly on Ctrl-C or SIGTERM (Detencion.h): the signals are taken from the
+    // program's first moment, so one that comes while it starts stops it as cleanly as a later one.
+    bool detenible = false;
 };
 
 std::vector<Comando>& comandos();

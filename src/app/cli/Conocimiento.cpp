@@ -6,6 +6,7 @@
 #include "app/cli/Comandos.h"
 #include "app/cli/Opciones.h"
 #include "app/cli/OpcionesManifiesto.h"
+#include "app/core/Guias.h"
 #include "catalogs/Consultas.h"
 #include "data/TImpQuery.h"
 #include "records/Conocimiento.h"
@@ -73,7 +74,7 @@ std::optional<int> leo_pedido(Opciones& parser, const QStringList& args, const c
     parser.agrego_alias();
     parser.agrego(QCommandLineOption(
         "manifiesto", "Solo el del manifiesto de este id (el que muestra 'kalma manifiesto mostrar').", "N"));
-    parser.agrego_posicional("NUMERO", "Número del conocimiento.");
+    parser.agrego_posicional("NUMERO", "Número del conocimiento, con o sin el prefijo KQZ.");
     if (const auto salida = parser.analizo(args)) return salida;
     try {
         const QStringList numeros = parser.positionalArguments();
@@ -94,12 +95,24 @@ std::optional<int> leo_pedido(Opciones& parser, const QStringList& args, const c
 }
 
 // The ids of the stored bills of that exact number (in that manifest when one is given), in id order.
-std::vector<int> ids_de(DBConn& db, const Pedido& p) {
+std::vector<int> ids_del_numero(DBConn& db, const Pedido& p) {
     TImpQuery q(&db, true);
     std::vector<std::string> lineas{"select id from CONOCIMIENTOS", "where numero=" + q.StrQuoted(p.numero)};
     if (p.manifiesto) lineas.push_back("and manifiesto=" + std::to_string(p.manifiesto));
     lineas.push_back("order by id");
     return consultas::enteros(q, lineas, "id");
+}
+
+// As ids_del_numero; when there is no bill of that number, the number may be the workbook's key without
+// the courier's prefix, and `p` then names the bill number found.
+std::vector<int> ids_de(DBConn& db, Pedido& p) {
+    auto ids = ids_del_numero(db, p);
+    if (!ids.empty()) return ids;
+    Pedido conPrefijo = p;
+    conPrefijo.numero = std::string(kPrefijoCourier) + p.numero;
+    ids = ids_del_numero(db, conPrefijo);
+    if (!ids.empty()) p = conPrefijo;
+    return ids;
 }
 
 void no_hay(const Pedido& p) {

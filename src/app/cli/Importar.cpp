@@ -1,12 +1,13 @@
 // kalma importar: reads a courier manifest workbook as `kalma leer` does and stores its guides as one
 // manifest of the courier database, as the window's import button does.
 #include <iostream>
+#include <map>
 #include <set>
 
 #include "app/cli/Comandos.h"
-#include "app/cli/Detencion.h"
 #include "app/cli/Opciones.h"
 #include "app/cli/OpcionesManifiesto.h"
+#include "app/cli/Progreso.h"
 #include "app/core/Arranque.h"
 #include "app/core/Compartidos.h"
 #include "app/core/Guias.h"
@@ -36,6 +37,25 @@ void escribo_json(const ResultadoImportacion& r) {
     std::cout << "]}\n";
 }
 
+// A manifest field given on the command line that is wider than its column is the command line's fault,
+// not the workbook's: refused before anything is read, naming the option.
+void reviso_largos(const CamposManifiesto& campos) {
+    static const std::map<std::string, const char*> kOpciones = {
+        {"MANIFIESTOS.numero_manif", "--manifiesto"},
+        {"MANIFIESTOS.transportista", "--transportista"},
+        {"MANIFIESTOS.partida", "--partida"},
+        {"MANIFIESTOS.destino", "--destino"},
+        {"CONOCIMIENTOS.master", "--master"}};
+    std::string m;
+    for (const TextoLargo& t : campos_largos(campos)) {
+        const auto it = kOpciones.find(t.columna);
+        m += std::string(m.empty() ? "" : "\n") + "El valor de " +
+             (it == kOpciones.end() ? t.que : it->second) + " tiene " + std::to_string(t.largo) +
+             " caracteres y la base admite " + std::to_string(t.limite) + ": acórtelo.";
+    }
+    if (!m.empty()) throw UsageError(m);
+}
+
 int importar(const QStringList& args) {
     Opciones parser("importar",
                     "Lee una planilla de manifiesto del courier y guarda sus guías como un manifiesto de la "
@@ -49,8 +69,9 @@ int importar(const QStringList& args) {
     parser.agrego(
         QCommandLineOption("tipo", "Tipo de manifiesto: ingreso (por defecto) o egreso.", "TIPO", "ingreso"));
     parser.agrego(QCommandLineOption("fecha", "Fecha del manifiesto (por defecto hoy).", "AAAA-MM-DD"));
-    parser.agrego(
-        QCommandLineOption("guias", "Solo estas guías (Conocimiento, separadas por comas).", "N1,N2,..."));
+    parser.agrego(QCommandLineOption(
+        "guias", "Solo estas guías (Conocimiento, con o sin el prefijo KQZ, separadas por comas).",
+        "N1,N2,..."));
     parser.agrego(QCommandLineOption("json", "Muestra el resultado como JSON."));
     parser.agrego_posicional("ARCHIVO", "Planilla .xlsx, .xls, .ods o .csv.");
     if (const auto salida = parser.analizo(args)) return *salida;
@@ -75,16 +96,19 @@ int importar(const QStringList& args) {
         if (auto fallo = verifico_campos(campos);
             fallo && (fallo->campo == CampoManifiesto::Manifiesto || fallo->campo == CampoManifiesto::Master))
             throw UsageError(fallo->mensaje);
+        reviso_largos(campos);
     } catch (const UsageError& e) {
         std::cerr << e.what() << "\n";
         return kUso;
     }
     lectura.tipo = campos.tipo;
     lectura.fecha = campos.fecha;
-    // From here on Ctrl-C stops the read, or the import after the guide being stored.
-    atiendo_detencion();
-    AvanceDetenible avance;
-    lectura.avance = &avance;
+    // Ctrl-C stops the read, or the import after the guide being stored; a person at the terminal sees
+    // how far each got.
+    const bool json = parser.isSet("json");
+    AvanceEnTerminal avanceLectura("Leyendo la planilla", "filas", !json);
+    AvanceEnTerminal avance("Guardando", "guías", !json);
+    lectura.avance = &avanceLectura;
 
     DBConn db;
     if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
@@ -102,6 +126,7 @@ int importar(const QStringList& args) {
     }
 
     Compartidos compartidos(db);
+    aviso_compartidos(compartidos);
     TGuias guias;
     ListModel lista;
     std::string status;
@@ -112,6 +137,7 @@ int importar(const QStringList& args) {
             return kDetenida;
         }
     } catch (const WorkbookError& e) {
+        avanceLectura.borro();
         std::cerr << e.what() << "\n";
         return kPlanilla;
     }
@@ -121,18 +147,34 @@ int importar(const QStringList& args) {
         return kPlanilla;
     }
     std::vector<bool> marcadas(static_cast<size_t>(guias.Count()), pedidas.empty());
+    // A guide is named by its bill number, or by the workbook's key as the courier's sheet writes it.
+    std::map<std::string, size_t> indice;
     for (int i = 0; i < guias.Count(); ++i)
-        if (pedidas.erase(guias.Get_item(i).Conocimiento)) marcadas[static_cast<size_t>(i)] = true;
-    if (!pedidas.empty()) {
+        indice.emplace(guias.Get_item(i).Conocimiento, static_cast<size_t>(i));
+    std::vector<std::string> faltan;
+    for (const auto& g : pedidas) {
+        auto it = indice.find(g);
+        if (it == indice.end()) it = indice.find(std::string(kPrefijoCourier) + g);
+        if (it == indice.end())
+            faltan.push_back(g);
+        else
+            marcadas[it->second] = true;
+    }
+    if (!faltan.empty()) {
         std::cerr << "Guías que no están en la planilla:";
-        for (const auto& g : pedidas) std::cerr << ' ' << g;
+        for (const auto& g : faltan) std::cerr << ' ' << g;
         std::cerr << "\n";
         return kUso;
     }
 
     ResultadoImportacion r;
     try {
-        r = importo_guias(cons, guias, marcadas, campos, &avance);
+        try {
+            r = importo_guias(cons, guias, marcadas, campos, &avance);
+        } catch (...) {
+            avance.borro();
+            throw;
+        }
     } catch (const TextosLargos& e) {
         std::cerr << e.what() << "\n";
         return kPlanilla;
@@ -173,7 +215,7 @@ int importar(const QStringList& args) {
 }
 
 Registro registro({"importar", "Lee una planilla de manifiesto y guarda sus guías en la base Courier",
-                   importar});
+                   importar, true});
 
 }  // namespace
 }  // namespace kalma::cli

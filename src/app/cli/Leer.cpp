@@ -1,15 +1,20 @@
 // kalma leer: reads a courier manifest workbook into guides, as the window's open button does, and prints
 // them (the list's six columns and the shipment type, or JSON). Stores no manifest and no guide; connecting
 // brings the catalog tables up to date, as every start of the program does.
+#include <QTemporaryDir>
 #include <cstdio>
 #include <future>
 #include <iostream>
+#include <optional>
 
 #include "app/cli/Comandos.h"
 #include "app/cli/GuiasJson.h"
 #include "app/cli/Opciones.h"
 #include "app/cli/OpcionesManifiesto.h"
+#include "app/cli/Progreso.h"
 #include "app/core/Arranque.h"
+#include "app/core/BaseCourier.h"
+#include "app/core/BaseSqlite.h"
 #include "app/core/Compartidos.h"
 #include "app/core/Guias.h"
 #include "app/core/LeoPlanilla.h"
@@ -54,6 +59,8 @@ int leer(const QStringList& args) {
     if (const auto salida = parser.analizo(args)) return *salida;
     const QStringList archivos = parser.positionalArguments();
     Lectura lectura;
+    AvanceEnTerminal avance("Leyendo la planilla", "filas", !parser.isSet("json"));
+    lectura.avance = &avance;
     try {
         if (archivos.isEmpty()) throw UsageError("Indique una planilla: kalma leer ARCHIVO");
         lectura.tipo = tipo_de_manifiesto(parser.value("tipo"));
@@ -69,9 +76,26 @@ int leer(const QStringList& args) {
     DBConn::PrepareProcess();
     auto abierta = std::async(std::launch::async,
                               [archivo = archivos[0].toStdString()] { return Workbook::open(archivo); });
+    // Without a courier database the workbook is read with the reference catalogs that a new database gets,
+    // in a throwaway one (removed after the connection closes).
+    std::optional<QTemporaryDir> referencia;
     DBConn db;
-    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
+    if (const std::string motivo = sin_base_courier(parser.alias()); !motivo.empty()) {
+        referencia.emplace();
+        if (!referencia->isValid() ||
+            !abro_sqlite(db, "KALMA_REFERENCIA", referencia->filePath("referencia.db").toStdString())) {
+            std::cerr << "No se pudo crear una base temporal para leer sin base Courier\n";
+            return kSinBase;
+        }
+        provisiono_base(db);
+        std::cerr << "Aviso: " << motivo << "\n"
+                  << "La planilla se lee con los catálogos de referencia de una base nueva; no se guarda "
+                     "nada.\n";
+    } else if (!conecto_o_aviso(db, parser.alias())) {
+        return kSinBase;
+    }
     Compartidos compartidos(db);
+    aviso_compartidos(compartidos);
 
     // The guides and the list of a large manifest are some hundred thousand small blocks, and the program
     // ends once they are printed: they are left to the system at exit instead of being freed one by one
@@ -84,8 +108,13 @@ int leer(const QStringList& args) {
     try {
         r = leo_planilla(compartidos, abierta.get(), lectura, guias, lista, status);
     } catch (const WorkbookError& e) {
+        avance.borro();
         std::cerr << e.what() << "\n";
         return kPlanilla;
+    }
+    if (r.detenida) {
+        std::cerr << "Lectura detenida: no se listó ninguna guía.\n";
+        return kDetenida;
     }
     if (guias.Count() == 0) {
         std::cerr << kPlanillaSinGuias << "\n";
@@ -106,7 +135,7 @@ int leer(const QStringList& args) {
     return kOk;
 }
 
-Registro registro({"leer", "Lee una planilla de manifiesto y lista sus guías", leer});
+Registro registro({"leer", "Lee una planilla de manifiesto y lista sus guías", leer, true});
 
 }  // namespace
 }  // namespace kalma::cli

@@ -6,6 +6,7 @@
 
 #include "app/cli/Comandos.h"
 #include "app/core/Arranque.h"
+#include "app/core/Compartidos.h"
 
 namespace kalma::cli {
 namespace {
@@ -121,6 +122,15 @@ bool conecto_o_aviso(DBConn& db, const std::string& alias) {
     std::cerr << kNoSeConecto << "\n";
     if (!motivo.empty()) std::cerr << motivo << "\n";
     return false;
+}
+
+}  // namespace kalma::cli
+
+namespace kalma::cli {
+
+void aviso_compartidos(const Compartidos& compartidos) {
+    if (!compartidos.aviso_configuracion().empty())
+        std::cerr << "Aviso: " << compartidos.aviso_configuracion() << "\n";
 }
 
 }  // namespace kalma::cli

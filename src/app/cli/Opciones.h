@@ -9,6 +9,10 @@
 
 #include "data/DBConn.h"
 
+namespace kalma {
+class Compartidos;
+}
+
 namespace kalma::cli {
 
 class Opciones {
@@ -54,5 +58,9 @@ class Opciones {
 // Connects as the start-up does; when it cannot, prints "No se conecto a base de datos Courier" and the
 // reason when one is known.
 bool conecto_o_aviso(DBConn& db, const std::string& alias);
+
+// Prints on stderr what the shared objects could not set up (the broker's configuration) and the command
+// goes on without.
+void aviso_compartidos(const Compartidos& compartidos);
 
 }  // namespace kalma::cli

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/cli/Comandos.h"
+#include "app/cli/Detencion.h"
 #include "services/Settings.h"
 
 using namespace kalma::cli;
@@ -58,6 +59,10 @@ void ayuda_grupo(std::ostream& out, const QString& grupo) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else: a stop asked for while the program starts waits for a place to stop.
+    if (argc > 1)
+        for (const auto& c : comandos())
+            if (c.detenible && c.nombre.substr(0, c.nombre.find(' ')) == argv[1]) atiendo_detencion();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("kalma");
     QCoreApplication::setApplicationVersion(KALMA_VERSION);

@@ -13,15 +13,8 @@
 namespace kalma {
 namespace {
 
-// What to run to make the database behind `alias`.
-std::string para_crearla(const std::string& alias) {
-    return mayusculas_ascii(alias) == kAliasPorDefecto ? "kalma base crear"
-                                                       : "kalma base crear --alias " + alias;
-}
-
-// Why the data source cannot reach a database before trying it, or empty when it may.
-std::string antes_de_conectar(const std::string& alias) {
-    if (alias.empty()) return "No se indicó el origen de datos (/ALIAS= sin nombre).";
+// Why there is no courier database behind the data source, or empty when there may be one.
+std::string sin_base(const std::string& alias) {
     const std::string driver = driver_del_dsn(alias);
     if (driver.empty())
         return "El origen de datos " + alias +
@@ -34,6 +27,12 @@ std::string antes_de_conectar(const std::string& alias) {
                    ". Para crearla: " + para_crearla(alias) + ".";
     }
     return {};
+}
+
+// Why the data source cannot reach a database before trying it, or empty when it may.
+std::string antes_de_conectar(const std::string& alias) {
+    if (alias.empty()) return "No se indicó el origen de datos (/ALIAS= sin nombre).";
+    return sin_base(alias);
 }
 
 // Whether any table of the courier's schema is there. Each is probed by name: the driver's table list may
@@ -55,6 +54,15 @@ bool tiene_tablas_courier(DBConn& db) {
 }
 
 }  // namespace
+
+std::string para_crearla(const std::string& alias) {
+    return mayusculas_ascii(alias) == kAliasPorDefecto ? "kalma base crear"
+                                                       : "kalma base crear --alias " + alias;
+}
+
+std::string sin_base_courier(const std::string& alias) {
+    return alias.empty() ? std::string() : sin_base(alias);
+}
 
 std::string alias_de_argumentos(const std::vector<std::string>& args) {
     std::string alias = kAliasPorDefecto;

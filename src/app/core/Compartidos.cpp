@@ -1,9 +1,12 @@
 #include "app/core/Compartidos.h"
 
+#include "app/core/Arranque.h"
+
 #include "catalogs/Monedas.h"
 #include "catalogs/Paises.h"
 #include "catalogs/TipoCambio.h"
 #include "catalogs/TipoEnvio.h"
+#include "data/DatabaseError.h"
 #include "records/Configuracion.h"
 #include "records/Conocimiento.h"
 
@@ -15,6 +18,15 @@ Compartidos::Compartidos(DBConn& db) : db_(db) {
     tipoEnvio_ = std::make_unique<T_tipo_envio>(&db);
     paises_ = std::make_unique<TPaises>(&db);
     monedas_ = std::make_unique<Tmonedas>(&db, false);
+    try {
+        configuracion();
+    } catch (const DatabaseError& e) {
+        avisoConfiguracion_ = std::string("No se pudo leer la configuración de la base Courier (") +
+                              e.what() +
+                              "): los números de conocimiento nuevos van sin el prefijo del despachante y "
+                              "sin quitarles los espacios. Para completar la base: " +
+                              para_crearla(db.Alias.empty() ? kAliasPorDefecto : db.Alias) + ".";
+    }
     tipoCambio_ = std::make_unique<T_tipocambio>(&db);
     // The shipment types check values in dollars with the shared currencies and rates, which exist only now.
     cambio_ = std::make_unique<CambioDeCatalogos<Tmonedas, T_tipocambio>>(*monedas_, *tipoCambio_);
@@ -29,6 +41,7 @@ T_configuracion& Compartidos::configuracion() {
         configuracion_ = std::make_unique<T_configuracion>(&db_);
         // From now on the shared bill record numbers and saves bills as the broker configured.
         conocimiento_->seteo_configuracion(configuracion_.get());
+        avisoConfiguracion_.clear();
     }
     return *configuracion_;
 }

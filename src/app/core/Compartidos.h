@@ -4,6 +4,7 @@
 // constructors check, create and upgrade tables and that order is the order of the schema work.
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace kalma {
 
@@ -31,11 +32,14 @@ class Compartidos {
     TPaises& paises() const { return *paises_; }
     Tmonedas& monedas() const { return *monedas_; }
     T_tipocambio& tipocambio() const { return *tipoCambio_; }
-    // The broker's configuration (12 in the order below), made and loaded on the first call: the import
-    // reads none of it, and making it at start-up would stop the import on a database without the
-    // configuration tables. An error of that load reaches the caller, and the next call tries again. Once
-    // made, the shared bill record reads it.
+    // The broker's configuration (12 in the order below), made and loaded in its place at creation and
+    // read by the shared bill record (prefix of new bill numbers, removal of spaces). The import reads none
+    // of it, so a database whose configuration cannot be loaded (its tables missing) still gets every
+    // other object: the load's error is kept in aviso_configuracion() for the program to tell, and the
+    // next call of configuracion() tries again, its error reaching the caller.
     T_configuracion& configuracion();
+    // Why the configuration could not be loaded at creation, in Spanish; empty when it was.
+    const std::string& aviso_configuracion() const { return avisoConfiguracion_; }
 
   private:
     DBConn& db_;
@@ -50,7 +54,8 @@ class Compartidos {
     std::unique_ptr<Tmonedas> monedas_;             // 9: currencies, Cod false
     std::unique_ptr<T_tipocambio> tipoCambio_;      // 18: exchange rates
     std::mutex configuracionMutex_;
-    std::unique_ptr<T_configuracion> configuracion_;  // 12: configuration, on first use
+    std::unique_ptr<T_configuracion> configuracion_;  // 12: configuration
+    std::string avisoConfiguracion_;
     // The currencies and rates as the shipment types' value check sees them.
     std::unique_ptr<CambioMonedas> cambio_;
 };

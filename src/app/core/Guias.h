@@ -6,6 +6,7 @@
 // record's rows of it are declared here and defined there, so this model stays free of database code.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +41,9 @@ class TMercaderia {
 };
 
 class TMercaderias : public Coleccion<TMercaderia> {};
+
+// What the courier puts in front of the workbook's key to make a bill number.
+inline constexpr std::string_view kPrefijoCourier = "KQZ";
 
 // One guide: one airway bill of the workbook.
 class TGuia {

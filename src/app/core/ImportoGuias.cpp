@@ -52,8 +52,17 @@ ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::ve
     if (auto fallo = verifico_campos(campos)) throw CampoFaltante(*fallo);
     // Texts wider than their columns: one engine refuses them half way, another keeps them whole. They are
     // all named before anything is stored, so the clerk mends the workbook or unchecks those guides.
-    if (auto largos = textos_largos(guias, marcadas, campos); !largos.empty())
-        throw TextosLargos(std::move(largos), "Corrija la planilla o desmarque esas guías");
+    if (auto largos = textos_largos(guias, marcadas, campos); !largos.empty()) {
+        // Only what the clerk can mend is asked for: the workbook's texts, the manifest's fields, or both.
+        bool deGuias = false, delManifiesto = false;
+        for (const auto& t : largos) (t.Conocimiento.empty() ? delManifiesto : deGuias) = true;
+        throw TextosLargos(std::move(largos),
+                           !deGuias ? "Acorte los campos del manifiesto"
+                           : delManifiesto
+                               ? "Acorte los campos del manifiesto y corrija la planilla o desmarque "
+                                 "esas guías"
+                               : "Corrija la planilla o desmarque esas guías");
+    }
 
     ResultadoImportacion r;
     for (bool m : marcadas) r.marcadas += m ? 1 : 0;

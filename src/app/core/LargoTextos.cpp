@@ -18,8 +18,7 @@ void agrego(std::vector<TextoLargo>& out, std::vector<TextoLargo> textos, const 
 
 }  // namespace
 
-std::vector<TextoLargo> textos_largos(const TGuias& guias, const std::vector<bool>& marcadas,
-                                      const CamposManifiesto& campos) {
+std::vector<TextoLargo> campos_largos(const CamposManifiesto& campos) {
     std::vector<TextoLargo> out;
     FilaManifiesto m;
     como_manifiesto(campos, m);
@@ -31,6 +30,13 @@ std::vector<TextoLargo> textos_largos(const TGuias& guias, const std::vector<boo
     FilaConocimiento d;
     d.master = campos.master;
     agrego(out, tabla_conocimientos().textos_largos(d, kMaster), {}, -1);
+    return out;
+}
+
+std::vector<TextoLargo> textos_largos(const TGuias& guias, const std::vector<bool>& marcadas,
+                                      const CamposManifiesto& campos) {
+    std::vector<TextoLargo> out = campos_largos(campos);
+    FilaConocimiento d;
 
     T_mercaderias mercaderias(nullptr);
     T_pagos pagos(nullptr);

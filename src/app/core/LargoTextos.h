@@ -12,6 +12,9 @@ namespace kalma {
 
 class TGuias;
 
+// Every manifest field wider than its column (the master among them).
+std::vector<TextoLargo> campos_largos(const CamposManifiesto& campos);
+
 // Every text of the manifest fields and of the checked guides (`marcadas[i]` for guide i) that is wider
 // than its column, in guide order; empty when all fit.
 std::vector<TextoLargo> textos_largos(const TGuias& guias, const std::vector<bool>& marcadas,

@@ -99,7 +99,7 @@ class Numeros {
     std::vector<CeldaIlegible> ilegibles_;
 };
 
-constexpr std::string_view kPrefijo = "KQZ";
+constexpr std::string_view kPrefijo = kPrefijoCourier;
 constexpr std::string_view kEmbarquePorDefecto = "AR EZE";
 constexpr std::string_view kDescarga = "UY MVD";
 constexpr std::string_view kTipoBulto = "PCS";
