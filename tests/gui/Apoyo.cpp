@@ -40,7 +40,7 @@ void escribo_planilla(const std::string& path, const std::vector<FilaPlanilla>& 
     ASSERT_TRUE(fixture::writeXlsx(path, rows));
 }
 
-void registro_dsn(const std::string& alias, const std::string& archivo) {
+void registro_dsn(const std::string& alias, const std::string& archivo, int esperaMs) {
     // One user ini per test process, kept beside the process's other temporary files; the data sources
     // already configured (the PostgreSQL test ones) are carried over.
     struct Ini {
@@ -54,7 +54,7 @@ void registro_dsn(const std::string& alias, const std::string& archivo) {
     };
     static const Ini ini;
     std::ofstream out(ini.path, std::ios::app);
-    out << "\n[" << alias << "]\nDriver=SQLite3\nDatabase=" << archivo << "\nTimeout=10000\n";
+    out << "\n[" << alias << "]\nDriver=SQLite3\nDatabase=" << archivo << "\nTimeout=" << esperaMs << "\n";
 }
 
 }  // namespace kalma::test

@@ -56,7 +56,8 @@ struct FilaPlanilla {
 // Writes a courier workbook (.xlsx, heading row then one row per entry) at `path`.
 void escribo_planilla(const std::string& path, const std::vector<FilaPlanilla>& filas);
 
-// A user DSN named `alias` for the SQLite file, in an ODBC user ini of this test process.
-void registro_dsn(const std::string& alias, const std::string& archivo);
+// A user DSN named `alias` for the SQLite file, in an ODBC user ini of this test process; a statement waits
+// up to `esperaMs` for a lock another connection holds.
+void registro_dsn(const std::string& alias, const std::string& archivo, int esperaMs = 10000);
 
 }  // namespace kalma::test

@@ -5,14 +5,18 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "Apoyo.h"
 #include "app/core/Arranque.h"
+#include "app/core/Compartidos.h"
 #include "app/gui/ModeloLista.h"
 #include "app/gui/Programa.h"
 #include "app/gui/TForm1.h"
+#include "records/Configuracion.h"
+#include "records/Conocimiento.h"
 
 namespace kalma::test {
 namespace {
@@ -65,6 +69,92 @@ TEST(ArranqueVentana, ConBaseAbreLaVentanaConLosManifiestosRecientes) {
     EXPECT_TRUE(f.barra->isHidden());
     EXPECT_FALSE(f.boton->isEnabled());
     EXPECT_EQ(f.status->text(), "");
+}
+
+TEST(ArranqueVentana, ElConocimientoCompartidoUsaLaConfiguracionDelDespachante) {
+    BaseProvista base;
+    base.t().exec("update CONFIGURACION set prefijo='KQZ', agrega_prefijo=1, quitar_espacios=1");
+    registro_dsn("KALMA_GUI_CONFIG", base.t().file());
+    Mensajes mensajes;
+    Programa programa;
+    ASSERT_EQ(programa.FormCreate({"/ALIAS=KALMA_GUI_CONFIG"}), 0);
+    EXPECT_TRUE(mensajes.textos.empty());
+    ASSERT_NE(programa.compartidos(), nullptr);
+    EXPECT_EQ(programa.compartidos()->configuracion().prefijo, "KQZ");
+
+    // A new bill's number starts with the prefix, and a saved one loses its spaces.
+    T_conocimiento& c = programa.compartidos()->conocimiento();
+    c.inicializo();
+    EXPECT_EQ(c.numero, "KQZ");
+    c.numero = "KQZ 12 34";
+    c.salvo();
+    EXPECT_EQ(c.numero, "KQZ1234");
+    EXPECT_EQ(base.t().scalar("select numero from CONOCIMIENTOS where id=" + std::to_string(c.id)),
+              "KQZ1234");
+}
+
+TEST(ArranqueVentana, SinTablasDeConfiguracionLoDiceYLaVentanaAbre) {
+    BaseProvista base;
+    base.t().exec("DROP TABLE VALIDACIONES");
+    registro_dsn("KALMA_GUI_SIN_CONFIG", base.t().file());
+    Mensajes mensajes;
+    Programa programa;
+    ASSERT_EQ(programa.FormCreate({"/ALIAS=KALMA_GUI_SIN_CONFIG"}), 0);
+    ASSERT_EQ(mensajes.textos.size(), 1u);
+    EXPECT_NE(mensajes.textos[0].find("No se pudo leer la configuración"), std::string::npos)
+        << mensajes.textos[0];
+    EXPECT_NE(mensajes.textos[0].find("kalma base crear --alias KALMA_GUI_SIN_CONFIG"), std::string::npos)
+        << mensajes.textos[0];
+    EXPECT_NE(programa.form(), nullptr);
+    programa.compartidos()->conocimiento().inicializo();
+    EXPECT_EQ(programa.compartidos()->conocimiento().numero, "");
+}
+
+TEST(ArranqueVentana, ElArchivoNombradoAlArrancarSeLee) {
+    BaseProvista base;
+    registro_dsn("KALMA_GUI_ARCHIVO", base.t().file());
+    TempDir dir;
+    const std::string planilla = dir.file("vuelo.xlsx");
+    escribo_planilla(planilla, {{"100", "Ana", "Luis", "LIBROS"}, {"200", "Bob", "Rosa", "ROPA"}});
+
+    Mensajes mensajes;
+    Programa programa;
+    const std::vector<std::string> args{"/ALIAS=KALMA_GUI_ARCHIVO", planilla};
+    ASSERT_EQ(programa.FormCreate(args), 0);
+    programa.abro_planilla_de_argumentos(args);
+    EXPECT_TRUE(mensajes.textos.empty()) << mensajes.textos.front();
+    EXPECT_EQ(programa.form()->filas().rowCount(), 2);
+    EXPECT_EQ(programa.form()->status->text(), "2 guías leídas de vuelo.xlsx");
+    EXPECT_TRUE(programa.form()->boton->isEnabled());
+
+    // One that cannot be read is reported, and the window stays open and empty.
+    Programa otro;
+    const std::vector<std::string> falta{"/ALIAS=KALMA_GUI_ARCHIVO", dir.file("no-esta.xlsx")};
+    ASSERT_EQ(otro.FormCreate(falta), 0);
+    otro.abro_planilla_de_argumentos(falta);
+    EXPECT_EQ(mensajes.textos.size(), 1u);
+    EXPECT_EQ(otro.form()->filas().rowCount(), 0);
+    EXPECT_FALSE(otro.form()->boton->isEnabled());
+}
+
+TEST(ArranqueVentana, QueArgumentoEsLaPlanilla) {
+    const std::pair<std::vector<std::string>, std::string> casos[] = {
+        {{}, ""},
+        {{"/ALIAS=COURIER2", "m.xlsx"}, "m.xlsx"},
+        {{"/home/ana/vuelos/m.xlsx", "/alias=a/b"}, "/home/ana/vuelos/m.xlsx"},
+        {{"/X=1", "/ALIAS", "-style", "--algo"}, ""},
+    };
+    for (const auto& [args, archivo] : casos) EXPECT_EQ(archivo_de_argumentos(args), archivo);
+}
+
+TEST(ArranqueVentana, AyudaEnEspanol) {
+    QProcess p;
+    p.start(QString(KALMA_BUILD_DIR) + "/importacionKalma", {"--help"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardOutput().toStdString(), kUsoVentana);
+    EXPECT_EQ(p.readAllStandardError().toStdString(), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include <QAction>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include "app/gui/DialogoAbrir.h"
 
 #include "Apoyo.h"
+#include "app/core/Arranque.h"
 #include "app/core/Compartidos.h"
 #include "app/gui/ModeloLista.h"
 #include "app/gui/TForm1.h"
@@ -36,6 +38,7 @@ class VentanaDePrueba : public TForm1 {
     int pedidos = 0;
     bool respuesta = true;
     std::vector<std::string> preguntas;
+    std::function<void()> alPreguntar;  // runs while the question is shown
 
   protected:
     QString pido_archivo() override {
@@ -44,6 +47,7 @@ class VentanaDePrueba : public TForm1 {
     }
     bool pregunto(const QString& pregunta) override {
         preguntas.push_back(pregunta.toStdString());
+        if (alPreguntar) alPreguntar();
         return respuesta;
     }
 };
@@ -109,8 +113,16 @@ TEST_F(Ventana, ControlesComoLosDisponeElFormulario) {
     EXPECT_FALSE(f.boton->isEnabled());
     EXPECT_EQ(f.btnLog->text(), "Log");
     EXPECT_TRUE(f.btnLog->isHidden());
+    EXPECT_EQ(f.btnDetener->text(), "Detener");
+    EXPECT_TRUE(f.btnDetener->isHidden());
     EXPECT_TRUE(f.barra->isHidden());
     EXPECT_EQ(f.status->text(), "");
+    EXPECT_EQ(f.archivoLista->text(), "");
+    // The status line reaches the window's right edge, so a long result is read whole.
+    EXPECT_LE(f.status->geometry().right(), 892);
+    EXPECT_LE(f.status->fontMetrics().horizontalAdvance(
+                  "12345 de 12345 guías guardadas en el manifiesto UX 1234567890 ABC"),
+              f.status->contentsRect().width());
     EXPECT_FALSE(f.SpeedButton1->icon().isNull());
 
     // Length limits: 12 for the airports and the carrier; the master has none (Qt's own ceiling).
@@ -193,7 +205,9 @@ TEST_F(Ventana, LeeLaPlanillaEImportaLasGuiasMarcadas) {
     EXPECT_TRUE(f.boton->isEnabled());
     EXPECT_FALSE(f.barra->isHidden());
     EXPECT_EQ(f.barra->value(), 100);
-    EXPECT_EQ(f.status->text(), "Procesando Guias...");
+    EXPECT_EQ(f.status->text(), "3 guías leídas de manifiesto.xlsx");
+    EXPECT_EQ(f.archivoLista->text(), "Guías de manifiesto.xlsx");
+    EXPECT_EQ(f.archivoLista->toolTip(), f.archivo);
 
     f.filas().marco(1, false);  // KQZ200 stays out
     lleno_campos("UX77", "MAWB-1", "US MIA", "UY MVD");
@@ -214,9 +228,18 @@ TEST_F(Ventana, LeeLaPlanillaEImportaLasGuiasMarcadas) {
     EXPECT_EQ(base.cuento("conoc_pagos"), 1);  // KQZ100's one payment; KQZ200's was not stored
     EXPECT_EQ(base.cuento("conoc_mercaderias"), 3);
     EXPECT_TRUE(f.barra->isHidden());
-    EXPECT_FALSE(f.boton->isEnabled());
     EXPECT_EQ(f.filas().rowCount(), 3);
-    EXPECT_EQ(f.status->text(), "2 guías guardadas en el manifiesto UX77");
+    EXPECT_EQ(f.status->text(), "2 de 2 guías guardadas en el manifiesto UX77");
+
+    // The button follows the check marks whenever no run is going.
+    EXPECT_TRUE(f.boton->isEnabled());
+    f.DesclickearTodos1Click();
+    EXPECT_FALSE(f.boton->isEnabled());
+    f.filas().marco(1, true);
+    EXPECT_TRUE(f.boton->isEnabled());
+    f.botonClick();
+    EXPECT_EQ(f.status->text(), "1 de 1 guía guardada en el manifiesto UX77");
+    EXPECT_EQ(base.cuento("conocimientos"), 3);
 }
 
 TEST_F(Ventana, UnCampoVacioDaSuMensajeYLlevaElFoco) {
@@ -361,6 +384,9 @@ TEST_F(Ventana, UnaLecturaFallidaDejaLaListaComoEstaba) {
     f.SpeedButton1Click();
     ASSERT_EQ(mensajes.textos.size(), 1u);
     EXPECT_FALSE(mensajes.textos.front().empty());
+    // The list says whose guides it still holds.
+    EXPECT_EQ(f.status->text(), "No se pudo leer roto.xlsx; la lista sigue con las guías de manifiesto.xlsx");
+    EXPECT_EQ(f.archivoLista->text(), "Guías de manifiesto.xlsx");
     EXPECT_EQ(f.filas().rowCount(), 3);
     EXPECT_EQ(f.Guias().Count(), 3);
     EXPECT_EQ(f.filas().index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
@@ -415,8 +441,7 @@ TEST_F(Ventana, UnFalloDeLaBaseSeMuestraYLaImportacionPuedeRepetirse) {
     EXPECT_TRUE(mensajes.textos.empty());
     EXPECT_EQ(base.cuento("manifiestos"), 1);
     EXPECT_EQ(base.cuento("conocimientos"), 3);
-    EXPECT_FALSE(f.boton->isEnabled());
-    EXPECT_EQ(f.status->text(), "3 guías guardadas en el manifiesto UX78");
+    EXPECT_EQ(f.status->text(), "3 de 3 guías guardadas en el manifiesto UX78");
 }
 
 TEST_F(Ventana, MientrasLaBaseEstaBloqueadaLaVentanaSigueAtendiendo) {
@@ -443,7 +468,7 @@ TEST_F(Ventana, MientrasLaBaseEstaBloqueadaLaVentanaSigueAtendiendo) {
     EXPECT_TRUE(atendida);
     EXPECT_TRUE(mensajes.textos.empty()) << mensajes.textos.front();
     EXPECT_EQ(base.cuento("conocimientos"), 1);
-    EXPECT_EQ(f.status->text(), "1 guía guardada en el manifiesto UX80");
+    EXPECT_EQ(f.status->text(), "1 de 1 guía guardada en el manifiesto UX80");
 }
 
 TEST_F(Ventana, NoEmpiezaOtraLecturaNiImportacionMientrasUnaCorre) {
@@ -517,7 +542,8 @@ TEST_F(Ventana, EscapeOCerrarDuranteLaImportacionLaDetieneTrasLaGuiaEnCurso) {
         EXPECT_EQ(base.t().rows("select c.numero" + deEste + " order by c.numero"),
                   (std::vector<std::string>{"KQZ100", "KQZ200", "KQZ300"}));
         EXPECT_EQ(base.t().scalar("select count(*) from conoc_pagos"), "2");
-        EXPECT_EQ(f.status->text(), QString::fromStdString("3 guías guardadas en el manifiesto " + numero));
+        EXPECT_EQ(f.status->text(),
+                  QString::fromStdString("3 de 3 guías guardadas en el manifiesto " + numero));
         EXPECT_EQ(f.preguntas.size(), 1u);
     }
     EXPECT_EQ(base.cuento("manifiestos"), 2);
@@ -553,6 +579,83 @@ TEST_F(Ventana, EscapeDuranteLaLecturaLaDetieneYDejaLaListaComoEstaba) {
     EXPECT_EQ(f.preguntas.size(), 2u);
     EXPECT_EQ(f.filas().rowCount(), 5000);
     EXPECT_EQ(f.Guias().Count(), 5000);
+}
+
+// A database that another program holds past the wait says so in Spanish, with what to do.
+TEST_F(Ventana, LaBaseBloqueadaDiceQueHacer) {
+    // The window on a data source whose lock wait is a tenth of a second instead of ten.
+    registro_dsn("KALMA_GUI_BLOQUEO", base.t().file(), 100);
+    DBConn corta;
+    ASSERT_TRUE(conecto_base(corta, "KALMA_GUI_BLOQUEO"));
+    Compartidos deLaCorta(corta);
+    VentanaDePrueba f(deLaCorta);
+    f.leo_planilla(planilla({{"100", "Ana", "Luis", "LIBROS"}}));
+    f.manifiesto->setEditText("UX83");
+    f.master->setText("M1");
+    f.partida->setText("US MIA");
+    f.destino->setText("UY MVD");
+    DBConn otra;
+    ASSERT_TRUE(otra.Connect(base.t().parameters()));
+    otra.BeginTransaction();
+    TImpQuery q(&otra, true);
+    q.Ejecuto({"insert into manifiestos (id, numero_manif) values (99, 'OTRO')"});
+    f.botonClick();
+    otra.RollbackTransaction();
+    ASSERT_EQ(mensajes.textos.size(), 1u);
+    EXPECT_EQ(mensajes.textos.front().rfind("La base está bloqueada: otro programa está usando la base; "
+                                            "ciérrelo o espere y vuelva a intentar.",
+                                            0),
+              0u)
+        << mensajes.textos.front();
+    EXPECT_EQ(base.cuento("conocimientos"), 0);
+    EXPECT_TRUE(f.boton->isEnabled());
+}
+
+// The stop button is there only while a run goes on; pressing it asks, and the run waits for the answer:
+// nothing is stored while the question is shown.
+TEST_F(Ventana, DetenerSeVeDuranteLaImportacionYLaPausaMientrasPregunta) {
+    VentanaDePrueba& f = abro();
+    f.show();
+    std::vector<FilaPlanilla> filas;
+    for (int i = 0; i < 400; ++i) filas.emplace_back(std::to_string(1000 + i), "Rem", "Cons", "COSAS");
+    f.leo_planilla(planilla(filas));
+    lleno_campos("UX84", "M1", "US MIA", "UY MVD");
+    EXPECT_TRUE(f.btnDetener->isHidden());
+
+    // Counted on a connection of their own: the window's is the run's meanwhile.
+    DBConn otra;
+    ASSERT_TRUE(otra.Connect(base.t().parameters()));
+    const auto cuento = [&] { return std::stoi(scalar(otra, "select count(*) from conocimientos")); };
+    int alPreguntar = -1, alResponder = -1;
+    // Pressed once a few guides are stored; the question looks at the table twice, some time apart.
+    QTimer reloj;
+    reloj.setInterval(5);
+    QObject::connect(&reloj, &QTimer::timeout, [&] {
+        if (cuento() < 5) return;
+        reloj.stop();
+        EXPECT_TRUE(f.btnDetener->isVisible());
+        EXPECT_FALSE(f.boton->isEnabled());
+        f.btnDetener->click();
+    });
+    f.alPreguntar = [&] {
+        QTest::qWait(100);  // the guide being stored when the question came ends meanwhile
+        alPreguntar = cuento();
+        QTest::qWait(300);
+        alResponder = cuento();
+    };
+    reloj.start();
+    f.botonClick();
+    EXPECT_TRUE(mensajes.textos.empty()) << mensajes.textos.front();
+    EXPECT_EQ(f.preguntas, std::vector<std::string>{"¿Detener la importación?"});
+    EXPECT_GE(alPreguntar, 5);
+    EXPECT_EQ(alResponder, alPreguntar);
+    const int guardadas = base.cuento("conocimientos");
+    EXPECT_LE(guardadas, alResponder + 1);
+    EXPECT_LT(guardadas, 400);
+    EXPECT_EQ(f.status->text(), QString::fromStdString(std::to_string(guardadas) +
+                                                       " de 400 guías guardadas en el manifiesto UX84"));
+    EXPECT_TRUE(f.btnDetener->isHidden());
+    EXPECT_TRUE(f.boton->isEnabled());
 }
 
 }  // namespace

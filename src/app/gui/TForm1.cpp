@@ -134,10 +134,25 @@ void TForm1::construyo_controles() {
     btnLog->setGeometry(784, 416, 41, 25);
     btnLog->hide();
 
+    // Under the import button, seen only while a run goes on.
+    btnDetener = new QPushButton("Detener", this);
+    btnDetener->setObjectName("btnDetener");
+    btnDetener->setGeometry(735, 389, 149, 25);
+    btnDetener->hide();
+    connect(btnDetener, &QPushButton::clicked, this, [this] {
+        if (ocupado_) pido_detener(false);
+    });
+
+    // Between the bar and the manifest fields: which workbook the listed guides came from.
+    archivoLista = new QLabel(this);
+    archivoLista->setObjectName("archivoLista");
+    archivoLista->setGeometry(8, 322, kAncho - 16, 13);
+
     Label1 = etiqueta(this, "Label1", "Status:", 20, 450);
     status = new QLabel(this);
     status->setObjectName("status");
-    status->setGeometry(59, 450, 230, 13);
+    // As wide as the window leaves it, so what it says is read whole.
+    status->setGeometry(59, 450, kAncho - 59 - 8, 13);
     status->setIndent(3);  // keeps the text off "Status:" where the substitute font runs wider
 
     abrir = new DialogoAbrir(this);
@@ -173,6 +188,9 @@ void TForm1::construyo_lista() {
     ClickearTodos1->setObjectName("ClickearTodos1");
     DesclickearTodos1 = PopupMenu1->addAction("Desclickear Todos");
     DesclickearTodos1->setObjectName("DesclickearTodos1");
+    // Checking or unchecking a guide turns the import button on or off.
+    connect(filas_, &QAbstractItemModel::dataChanged, this, &TForm1::actualizo_boton);
+    connect(filas_, &QAbstractItemModel::modelReset, this, &TForm1::actualizo_boton);
     connect(ClickearTodos1, &QAction::triggered, this, &TForm1::ClickearTodos1Click);
     connect(DesclickearTodos1, &QAction::triggered, this, &TForm1::DesclickearTodos1Click);
     lista->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -213,11 +231,33 @@ void TForm1::keyPressEvent(QKeyEvent* e) {
 
 void TForm1::pido_detener(bool cerrar) {
     if (!detener_.load()) {
-        // The run goes on meanwhile; it cannot end before the answer, which this thread waits for.
-        if (!pregunto(QString::fromUtf8(preguntaDetener_))) return;
+        // The run waits at its next row or guide until the answer: nothing more is stored meanwhile.
+        pongo_pausa(true);
+        const bool si = pregunto(QString::fromUtf8(preguntaDetener_));
+        pongo_pausa(false);
+        if (!si) return;
         detener_.store(true);
     }
     if (cerrar) cerrarAlTerminar_ = true;
+}
+
+void TForm1::pongo_pausa(bool puesta) {
+    {
+        std::lock_guard<std::mutex> l(pausaMutex_);
+        pausada_ = puesta;
+    }
+    pausaCambio_.notify_all();
+}
+
+void TForm1::espero_pausa() {
+    std::unique_lock<std::mutex> l(pausaMutex_);
+    pausaCambio_.wait(l, [this] { return !pausada_; });
+}
+
+void TForm1::actualizo_boton() {
+    bool alguna = false;
+    for (const ListRow& fila : filas_->filas().rows) alguna = alguna || fila.checked;
+    boton->setEnabled(!ocupado_ && alguna);
 }
 
 bool TForm1::pregunto(const QString& pregunta) {

@@ -5,8 +5,11 @@
 #include <QWidget>
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -35,9 +38,13 @@ class ModeloLista;
 inline constexpr const char* kDetenerImportacion = "¿Detener la importación?";
 inline constexpr const char* kDetenerLectura = "¿Detener la lectura de la planilla?";
 
-// The status line after an import: "3 guías guardadas en el manifiesto UX77", "1 guía guardada en ...",
-// or "2 de 5 guías guardadas en ..." when the run ended before the last checked guide.
+// The status line after an import: "3 de 3 guías guardadas en el manifiesto UX77", "2 de 5 guías
+// guardadas en ..." when the run ended before the last checked guide, "1 de 1 guía guardada en ...".
 std::string texto_guardadas(int guardadas, int marcadas, const std::string& manifiesto);
+// The status line after a read: "48 guías leídas de manifiesto.xlsx", "1 guía leída de ...".
+std::string texto_leidas(int leidas, const std::string& archivo);
+// What the window says of a database error: a locked database gets what to do about it.
+std::string texto_de_error(const std::exception& e);
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -47,8 +54,11 @@ class TForm1 : public QWidget {
     explicit TForm1(Compartidos& compartidos, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Reads a workbook into the guides and the list. Throws on failure, leaving both as they were.
+    // Reads a workbook into the guides and the list. Throws on failure, leaving both as they were; the
+    // status line then says which file could not be read and which one the list still holds.
     void leo_planilla(const std::string& archivo);
+    // Reads a workbook as the open button does, showing a failure in the error box.
+    void abro_planilla(const std::string& archivo);
 
     // True while a read or an import runs (a second one cannot start then).
     bool ocupado() const { return ocupado_; }
@@ -75,6 +85,10 @@ class TForm1 : public QWidget {
     QToolButton* SpeedButton1 = nullptr;
     QPushButton* boton = nullptr;
     QPushButton* btnLog = nullptr;
+    // Shown while a read or an import runs: asks whether to stop it, as Escape does.
+    QPushButton* btnDetener = nullptr;
+    // The workbook whose guides the list holds.
+    QLabel* archivoLista = nullptr;
     QLabel* status = nullptr;
     DialogoAbrir* abrir = nullptr;
     QMenu* PopupMenu1 = nullptr;
@@ -107,8 +121,14 @@ class TForm1 : public QWidget {
     // Runs a handler's body; an error that escapes it is shown with its text and the window goes on.
     void protegido(const std::function<void()>& cuerpo);
     void muestro_resultado(int guardadas, int marcadas, const std::string& manifiesto);
-    // Asks whether to stop the run in progress (once per run); `cerrar` closes the window after it.
+    // Asks whether to stop the run in progress (once per run); `cerrar` closes the window after it. The
+    // run waits while the question is shown.
     void pido_detener(bool cerrar);
+    // The import button is on whenever some listed guide is checked and no run is going.
+    void actualizo_boton();
+    // Called by the run's thread before each step: waits while a question about stopping is shown.
+    void espero_pausa();
+    void pongo_pausa(bool puesta);
 
     Compartidos& compartidos_;
     TImpQuery Cons;
@@ -116,6 +136,9 @@ class TForm1 : public QWidget {
     ModeloLista* filas_ = nullptr;
     bool ocupado_ = false;
     const char* preguntaDetener_ = kDetenerImportacion;  // for the run in progress
+    std::mutex pausaMutex_;
+    std::condition_variable pausaCambio_;
+    bool pausada_ = false;
     // Read by the run's thread after each row or guide: the user asked to stop.
     std::atomic<bool> detener_{false};
     bool cerrarAlTerminar_ = false;  // the window was closed during the run and closes when it ends

@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -27,6 +28,7 @@
 #include "app/gui/DialogoAbrir.h"
 #include "app/gui/ModeloLista.h"
 #include "app/gui/TForm1.h"
+#include "data/DatabaseError.h"
 #include "services/Errors.h"
 #include "services/Utilidades.h"
 
@@ -84,29 +86,43 @@ bool abierto_por_el_programa(const std::string& archivo) {
 }  // namespace
 
 std::string texto_guardadas(int guardadas, int marcadas, const std::string& manifiesto) {
-    std::string t = std::to_string(guardadas);
-    if (guardadas < marcadas) t += " de " + std::to_string(marcadas);
-    t += (guardadas == 1 && guardadas == marcadas) ? " guía guardada" : " guías guardadas";
-    return t + " en el manifiesto " + manifiesto;
+    return std::to_string(guardadas) + " de " + std::to_string(marcadas) +
+           (marcadas == 1 ? " guía guardada" : " guías guardadas") + " en el manifiesto " + manifiesto;
 }
 
-// Marks the window busy for one read or import: the open and import buttons are off meanwhile, and the
-// import button gets back its former state unless the run decides otherwise. `pregunta` is what Escape or
-// closing the window asks meanwhile. A close asked for during the run follows it.
+std::string texto_leidas(int leidas, const std::string& archivo) {
+    return std::to_string(leidas) + (leidas == 1 ? " guía leída de " : " guías leídas de ") + archivo;
+}
+
+std::string texto_de_error(const std::exception& e) {
+    const auto* base = dynamic_cast<const DatabaseError*>(&e);
+    if (base && base->failure() == DbFailure::Locked)
+        return "La base está bloqueada: otro programa está usando la base; ciérrelo o espere y vuelva a "
+               "intentar.\n(" +
+               std::string(e.what()) + ")";
+    return e.what();
+}
+
+// Marks the window busy for one read or import: the open and import buttons are off and the stop button
+// is shown meanwhile; afterwards the import button is on when some listed guide is checked. `pregunta` is
+// what the stop button, Escape or closing the window asks meanwhile. A close asked for during the run
+// follows it.
 class TForm1::Ocupado {
   public:
-    Ocupado(TForm1& f, const char* pregunta) : f_(f), botonFinal_(f.boton->isEnabled()) {
+    Ocupado(TForm1& f, const char* pregunta) : f_(f) {
         f_.ocupado_ = true;
         f_.preguntaDetener_ = pregunta;
         f_.detener_.store(false);
         f_.cerrarAlTerminar_ = false;
         f_.SpeedButton1->setEnabled(false);
         f_.boton->setEnabled(false);
+        f_.btnDetener->show();
     }
     ~Ocupado() {
         f_.ocupado_ = false;
+        f_.btnDetener->hide();
         f_.SpeedButton1->setEnabled(true);
-        f_.boton->setEnabled(botonFinal_);
+        f_.actualizo_boton();
         if (f_.cambioPendiente_) {
             f_.cambioPendiente_ = false;
             f_.manifiestoChange();
@@ -118,23 +134,21 @@ class TForm1::Ocupado {
     }
     Ocupado(const Ocupado&) = delete;
     Ocupado& operator=(const Ocupado&) = delete;
-    void boton_al_final(bool habilitado) { botonFinal_ = habilitado; }
 
   private:
     TForm1& f_;
-    bool botonFinal_;
 };
 
 void TForm1::protegido(const std::function<void()>& cuerpo) {
     try {
         cuerpo();
     } catch (const FalloGuia& e) {
-        std::string m = std::string(e.what()) + "\nConocimiento: " + e.Conocimiento;
+        std::string m = texto_de_error(e) + "\nConocimiento: " + e.Conocimiento;
         if (e.enManifiesto >= 0)
             m += "\nQuedaron guardadas " + std::to_string(e.enManifiesto) + " guías en el manifiesto.";
         muestro_error(m);
     } catch (const std::exception& e) {
-        muestro_error(e.what());
+        muestro_error(texto_de_error(e));
     }
 }
 
@@ -147,7 +161,11 @@ void TForm1::SpeedButton1Click() {
     if (ocupado_) return;
     const QString archivo = pido_archivo();
     if (archivo.isEmpty()) return;
-    protegido([&] { leo_planilla(QFile::encodeName(archivo).toStdString()); });
+    abro_planilla(QFile::encodeName(archivo).toStdString());
+}
+
+void TForm1::abro_planilla(const std::string& archivo) {
+    protegido([&] { leo_planilla(archivo); });
 }
 
 void TForm1::leo_planilla(const std::string& archivo) {
@@ -166,19 +184,21 @@ void TForm1::leo_planilla(const std::string& archivo) {
     // import), and the reader's progress comes back through two counters that a timer shows here.
     // The answer to go on is the user's: Escape or closing the window, asked here.
     struct Contadores : Avance {
-        explicit Contadores(const std::atomic<bool>& d) : detener(d) {}
-        const std::atomic<bool>& detener;
+        explicit Contadores(TForm1& f) : form(f) {}
+        TForm1& form;
         std::atomic<int> hechas{-1}, total{0};
         bool inicio(int filas) override {
             total.store(filas);
             hechas.store(0);
-            return !detener.load();
+            form.espero_pausa();
+            return !form.detener_.load();
         }
         bool paso(int filas, int) override {
             hechas.store(filas);
-            return !detener.load();
+            form.espero_pausa();
+            return !form.detener_.load();
         }
-    } contadores(detener_);
+    } contadores(*this);
     std::atomic<int>& hechas = contadores.hechas;
     std::atomic<int>& total = contadores.total;
     Lectura lectura;
@@ -214,12 +234,20 @@ void TForm1::leo_planilla(const std::string& archivo) {
     const std::exception_ptr error = corro_aparte(reloj, [&] {
         resultado = kalma::leo_planilla(compartidos_, archivo, lectura, leidas, nuevas, textoStatus);
     });
+    const QString nombre = QString::fromStdString(std::filesystem::path(archivo).filename().string());
     if (error || resultado.detenida) {
-        // A failed or stopped read leaves the bar and the status line as they were, as the list.
+        // A failed or stopped read leaves the bar, the list and its file as they were; after a failure the
+        // status line says which file was not read and which one the list still holds.
         barra->setValue(barraAntes);
         barra->setVisible(barraVisible);
         status->setText(statusAntes);
-        if (error) std::rethrow_exception(error);
+        if (error) {
+            status->setText(filas_->rowCount() == 0
+                                ? "No se pudo leer " + nombre
+                                : "No se pudo leer " + nombre + "; la lista sigue con las guías de " +
+                                      QFileInfo(archivoLista->toolTip()).fileName());
+            std::rethrow_exception(error);
+        }
         return;
     }
     if (leidas.Count() == 0) {
@@ -232,14 +260,15 @@ void TForm1::leo_planilla(const std::string& archivo) {
     muestro_avance();
     filas_->reemplazo(std::move(nuevas));
     barra->show();
-    status->setText(QString::fromStdString(textoStatus));
+    status->setText(QString::fromStdString(texto_leidas(guias.Count(), nombre.toStdString())));
+    archivoLista->setText("Guías de " + nombre);
+    archivoLista->setToolTip(QFile::decodeName(archivo.c_str()));
     // Guides whose shipment states no pieces keep the weight as read; the status line says which.
     QStringList sinProrratear;
     for (const auto& c : resultado.sinProrratear) sinProrratear << QString::fromStdString(c);
     status->setToolTip(sinProrratear.isEmpty()
                            ? QString()
                            : "Peso sin prorratear (sin bultos de embarque): " + sinProrratear.join(", "));
-    ocupado.boton_al_final(true);
 }
 
 void TForm1::botonClick() {
@@ -285,15 +314,19 @@ void TForm1::botonClick() {
         // handling what the user does (even while the database is locked by another program and a
         // statement waits for it). Meanwhile the window keeps off the query object and the guides.
         struct Contador : Avance {
-            explicit Contador(const std::atomic<bool>& d) : detener(d) {}
-            const std::atomic<bool>& detener;
+            explicit Contador(TForm1& f) : form(f) {}
+            TForm1& form;
             std::atomic<int> guardadas{0};
-            bool inicio(int) override { return !detener.load(); }
+            bool inicio(int) override {
+                form.espero_pausa();
+                return !form.detener_.load();
+            }
             bool paso(int hechas, int) override {
                 guardadas.store(hechas);
-                return !detener.load();
+                form.espero_pausa();
+                return !form.detener_.load();
             }
-        } contador(detener_);
+        } contador(*this);
         std::atomic<int>& guardadas = contador.guardadas;
         BarraQt progreso(*barra);
         avanzo_barra(0, total, &progreso);
@@ -317,8 +350,6 @@ void TForm1::botonClick() {
         }
         muestro_resultado(resultado.guardadas, total, campos.numero);
         barra->hide();
-        // Stopped by the user, the button stays on: pressing it again stores the guides left.
-        ocupado.boton_al_final(resultado.detenida);
     });
 }
 
