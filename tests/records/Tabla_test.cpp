@@ -105,8 +105,8 @@ class TablaAjena : public ::testing::TestWithParam<Engine> {
 };
 
 TEST_P(TablaAjena, CadaValorQuedaEnSuColumnaAunqueElOrdenYLasColumnasDifieran) {
-    for (const char* n :
-         {"PARTIDAS_ARANC", "CONOC_MERCADERIAS", "CONOC_PAGOS", "CONOC_ASOC", "CONOC_IMAGENES", "CONOC_VUCE"})
+    for (const char* n : {"CONOCIMIENTOS", "PARTIDAS_ARANC", "CONOC_MERCADERIAS", "CONOC_PAGOS", "CONOC_ASOC",
+                          "CONOC_IMAGENES", "CONOC_VUCE"})
         reordeno(n);
     T_conocimiento c(&t->conn(), false);
     c.inicializo();
@@ -126,6 +126,9 @@ TEST_P(TablaAjena, CadaValorQuedaEnSuColumnaAunqueElOrdenYLasColumnasDifieran) {
     v.tipo_registro = "A", v.estado = 9, v.numerado = true;
     c.salvo();
     ASSERT_EQ(c.id, 1);
+
+    EXPECT_EQ(t->rows("select id,numero,TipoBulto,CodDocCons,propia from CONOCIMIENTOS"),
+              std::vector<std::string>{"1|KQZ1|PCS|-1|del corredor"});
 
     EXPECT_EQ(
         t->rows("select idConoc,Orden,partida,origen,operacion,numerado,estado,propia from PARTIDAS_ARANC"),
