@@ -1,5 +1,5 @@
 #pragma once
-// An allocator for the few large buffers of a read (inflated parts, cell table, text arena): blocks of 2 MB
+// An allocator for the few large buffers of a read (the cell table and the text arena): blocks of 2 MB
 // and more are aligned to 2 MB and marked for transparent huge pages, which saves most of the page faults of
 // filling them (on virtual machines a fault is dear: measured 3 to 4 times faster filling of a 50,000-row
 // sheet). They come from the program's allocator, which keeps a freed one for what comes next (the guides

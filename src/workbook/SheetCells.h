@@ -1,5 +1,6 @@
 #pragma once
-// The cell texts of one worksheet, kept compact: one text arena and a sorted table of (row, column, range).
+// The cell texts of one worksheet, kept compact: one text arena (each text after its length) and a table of
+// (column, text) in row order, eight bytes a cell, with one (row, first cell) pair for each row.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,7 +11,8 @@
 
 namespace kalma {
 
-// A text already stored in the arena; shared strings and repeated cells point to the same range.
+// A text already stored in the arena (offset of its length); shared strings and repeated cells point to the
+// same one.
 struct TextRef {
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
@@ -23,13 +25,27 @@ class SheetCells final : public Workbook {
     // The cells of one stretch of a sheet read on its own, to be appended to the whole with append(). Its
     // texts are its own; the texts it is handed by reference (shared strings) stay those of the whole.
     static SheetCells stretch(const WorkbookLimits& limits);
-    // Appends the stretches' cells and texts, in order, as if each had been put here in turn. Answers false,
-    // changing nothing, when together they pass the sheet's limits on cells or text.
-    bool append(std::vector<SheetCells>& stretches);
+    // Appends a stretch's cells and texts as if each had been put here in turn, and empties the stretch,
+    // keeping its memory for the next one. Answers false, changing nothing, when that passes the sheet's
+    // limits on cells or text.
+    bool append(SheetCells& stretch);
+    // Empties a stretch, keeping its memory.
+    void clear();
     // How many stretches the cells were read in (0: in one piece).
     int stretches() const { return stretches_; }
 
+    // What the cells hold at a moment, to go back to it (a sheet read again from its start).
+    struct Mark {
+        std::size_t entries = 0, arena = 0, rows = 0;
+        int lastRow = 0, lastColumn = 0, stretches = 0;
+        bool sorted = true;
+    };
+    Mark mark() const;
+    void rollback(const Mark& m);
+
     // Stores a text once; throws WorkbookError when a cell or the whole sheet passes its limit.
+    // (Each text is kept after its length, one to four bytes of seven bits, so that a cell holds only where
+    // its text is.)
     TextRef addText(std::string_view text);
     // Places a stored text at (row, column), 1-based; empty texts are not kept. A later put wins.
     void put(int row, int column, TextRef text);
@@ -53,19 +69,27 @@ class SheetCells final : public Workbook {
 
   private:
     struct Entry {
-        std::int32_t row;
-        std::int32_t column;
-        TextRef text;
+        std::uint32_t text;  // offset of the text's length in the arena
+        std::uint32_t column;
     };
-    // True when a cell at (row, column) comes after `e` in row-then-column order.
-    static bool follows(const Entry& e, int row, int column) {
-        return row > e.row || (row == e.row && column > e.column);
-    }
+    // The cells of one row, from `first` to the next run's first; while cells come in order, one a row.
+    struct Run {
+        std::int32_t row;
+        std::uint32_t first;
+    };
+    struct Cell {  // a cell with its row, to sort cells that came out of order
+        std::int32_t row;
+        Entry entry;
+    };
+    std::string_view textAt(std::uint32_t offset) const;
+    void checkCellCount(std::uint64_t cells) const;
+    void sortCells();
 
     WorkbookLimits limits_;
     std::vector<char, HugePageAllocator<char>> arena_;
     std::vector<Entry, HugePageAllocator<Entry>> entries_;
-    std::vector<std::uint32_t> rowStart_;  // rowStart_[r] = first entry of row r or later; size lastRow_ + 2
+    std::vector<Run> runs_;
+    std::vector<std::uint32_t> rowStart_;  // after finish(): rowStart_[r] = first entry of row r or later
     // Offsets of a stretch's own texts carry this bit until append() places them in the whole's arena.
     static constexpr std::uint32_t kOwnText = 0x80000000u;
     bool stretch_ = false;

@@ -14,13 +14,15 @@ struct WorkbookLimits {
     std::uint64_t maxInflatedTotalBytes = 1ull << 30;  // all entries read from one zip together
     std::uint64_t maxTextBytes = 512ull << 20;         // all cell texts of the sheet together
     std::uint32_t maxCellBytes = 8u << 20;             // the text of one cell
-    std::uint64_t maxCells = 16'000'000;               // non-empty cells of the sheet
+    std::uint64_t maxCells = 1'048'576ull * 16'384;    // non-empty cells of the sheet (any the format allows)
+    std::uint64_t maxCellTableBytes = 512ull << 20;    // the table of those cells (8 bytes a cell)
     int maxRows = 1'048'576;
     int maxColumns = 16'384;
     // Wall-clock seconds that the program reading an .xls may take (it has 60 s of processor time).
     int xlsSeconds = 120;
-    // A worksheet held whole in memory is read on several threads, in stretches of at least this many bytes
-    // (up to eight); 0 reads every sheet on one thread.
+    // A large worksheet is read on several threads while it is inflated, in stretches of at least this many
+    // bytes (an eighth of the sheet, at most a few megabytes, when that is more); 0 reads every sheet in one
+    // stream.
     std::uint64_t leastStretchBytes = 4ull << 20;
 };
 

@@ -1,9 +1,10 @@
 // The .xlsx worksheet and shared strings, scanned with the small tokenizer for speed.
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -151,7 +152,8 @@ std::vector<TextRef> readSharedStrings(ByteSource& source, SheetCells& cells) {
             if (t != Token::StartTag || x.name() != "si") continue;
             readRichText(x, text, cells.limits());
         }
-        if (strings.size() >= cells.limits().maxCells)
+        if (strings.size() >= cells.limits().maxCells ||
+            strings.size() >= cells.limits().maxCellTableBytes / sizeof(TextRef))
             throw WorkbookError("La planilla tiene demasiados textos para leerla.");
         strings.push_back(text.empty() ? TextRef{} : cells.addText(text));
     }
@@ -303,6 +305,7 @@ void readCell(XmlScanner& x, SheetContext& ctx, int row, int column) {
 struct PlainCell {
     std::string_view r, s, t, value;
     bool selfClosing = false;
+    bool inlineText = false;  // the value is the text of <is><t>, not of <v>
 };
 
 std::size_t matchPlainCell(std::string_view b, PlainCell& cell, const WorkbookLimits& limits) {
@@ -337,7 +340,15 @@ std::size_t matchPlainCell(std::string_view b, PlainCell& cell, const WorkbookLi
             seenT = true;
         }
     }
-    if (!take(b, "<v>") || !takePlainText(b, cell.value, limits) || !take(b, "</v></c>")) return 0;
+    if (take(b, "<v>")) {
+        if (!takePlainText(b, cell.value, limits) || !take(b, "</v></c>")) return 0;
+    } else if (take(b, "<is><t>") || take(b, "<is><t xml:space=\"preserve\">")) {
+        // An inline string of one plain run, as some writers put every text.
+        if (!takePlainText(b, cell.value, limits) || !take(b, "</t></is></c>")) return 0;
+        cell.inlineText = true;
+    } else {
+        return 0;
+    }
     return size - b.size();
 }
 
@@ -347,7 +358,9 @@ bool readPlainCell(XmlScanner& x, SheetContext& ctx, int row, int& nextColumn) {
     const std::size_t n = matchPlainCell(x.buffered(), cell, ctx.cells.limits());
     if (n == 0) return false;
     const CellType type = cellType(cell.t);
-    if (type != CellType::Number && type != CellType::SharedString) return false;
+    if (cell.inlineText ? type != CellType::InlineString
+                        : type != CellType::Number && type != CellType::SharedString)
+        return false;
     x.consume(n);
     int column = 0, cellRow = 0;
     parseCellReference(cell.r, column, cellRow);
@@ -355,6 +368,12 @@ bool readPlainCell(XmlScanner& x, SheetContext& ctx, int row, int& nextColumn) {
     if (cellRow == 0) cellRow = row;
     nextColumn = column + 1;
     if (cell.selfClosing) return true;
+    if (cell.inlineText) {
+        ctx.inlineText.assign(cell.value);
+        decodeOoxmlEscapes(ctx.inlineText);
+        storeCell(ctx, cellRow, column, type, -1, {}, true);
+        return true;
+    }
     storeCell(ctx, cellRow, column, type, parseInt(cell.s), cell.value, false);
     return true;
 }
@@ -419,61 +438,217 @@ class ViewSource final : public ByteSource {
     std::string_view bytes_;
 };
 
-// Where a large sheet in memory is cut into stretches read side by side: just before a "<row " found after
-// each even share of the bytes. Fewer cuts where no row starts; none for a small sheet or a single core.
-std::vector<std::size_t> stretchStarts(std::string_view xml, const WorkbookLimits& limits) {
-    std::vector<std::size_t> starts{0};
-    if (limits.leastStretchBytes == 0 || std::thread::hardware_concurrency() == 1) return starts;
-    const std::size_t parts =
-        static_cast<std::size_t>(std::min<std::uint64_t>(8, xml.size() / limits.leastStretchBytes));
-    for (std::size_t i = 1; i < parts; ++i) {
-        const std::size_t from = std::max(xml.size() / parts * i, starts.back() + 1);
-        const std::size_t at = from < xml.size() ? xml.find("<row ", from) : std::string_view::npos;
-        if (at == std::string_view::npos) break;
-        starts.push_back(at);
+// Reads a sheet while it is inflated: the inflation fills a few reused chunks, each cut just before the last
+// "<row " in it (the bytes after the cut begin the next chunk), and scanning threads read each chunk on its
+// own into a stretch of cells of their own, which are put together in order as they come. Memory is a few
+// chunks and stretches, whatever the size of the sheet. Answers false when the sheet cannot be read so
+// (a chunk does not read alone exactly as within the whole, an error included, or a row is too long to cut
+// around): the cells are then as they were before, and the sheet is to be read again in one stream, which
+// reports any error as usual.
+class SheetPipeline {
+  public:
+    SheetPipeline(ByteSource& source, SheetContext& whole, std::size_t chunkBytes, std::size_t scanners)
+        : source_(source), whole_(whole), chunkBytes_(chunkBytes) {
+        const std::size_t slots = scanners + 2;  // every scanner busy, one being filled, one waiting
+        slots_.resize(slots);
+        for (Slot& slot : slots_) slot.cells = SheetCells::stretch(whole.cells.limits());
+        scanners_ = scanners;
     }
-    return starts;
-}
 
-// Reads a sheet held whole in memory in stretches on several threads, then puts their cells together in
-// order. Answers false, having changed nothing, when the sheet is not cut or any stretch does not read alone
-// exactly as within the whole (an error included: the whole is then read again and reports it as usual).
-bool readSheetInStretches(std::string_view xml, SheetContext& whole) {
-    const std::vector<std::size_t> starts = stretchStarts(xml, whole.cells.limits());
-    const std::size_t n = starts.size();
-    if (n < 2) return false;
-    std::vector<SheetCells> parts;
-    parts.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) parts.push_back(SheetCells::stretch(whole.cells.limits()));
-    std::vector<char> ok(n, 0);
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(n - 1);
-        auto scan = [&](std::size_t i) {
+    bool run() {
+        const SheetCells::Mark mark = whole_.cells.mark();
+        {
+            std::vector<std::jthread> threads;
             try {
-                const std::size_t end = i + 1 < n ? starts[i + 1] : xml.size();
-                const std::string_view bytes = xml.substr(starts[i], end - starts[i]);
-                parts[i].reserve(bytes.size() / 32, bytes.size() / 64);
-                SheetContext ctx{parts[i], whole.strings, whole.dateStyles, whole.date1904, {}, {}, {}};
-                ViewSource source(bytes);
-                const Stretch kind = i == 0 ? Stretch::First : i + 1 < n ? Stretch::Middle : Stretch::Last;
-                ok[i] = readSheet(source, ctx, kind);
-            } catch (...) {
-                // left not ok: the whole is read again, which reports it
+                threads.emplace_back([this] { inflate(); });
+                for (std::size_t i = 0; i < scanners_; ++i) threads.emplace_back([this] { scan(); });
+            } catch (const std::system_error&) {
+                stop(false);
             }
-        };
-        // A thread the system refuses leaves its stretch, and those after it, to this one.
-        std::size_t started = 1;
-        try {
-            for (; started < n; ++started) threads.emplace_back(scan, started);
-        } catch (const std::system_error&) {
+            if (threads.size() >= 2) gather();  // a pipeline without a scanner reads nothing
+            stop(true);
         }
-        scan(0);
-        for (std::size_t i = started; i < n; ++i) scan(i);
+        if (!ok_ || !complete_) {
+            whole_.cells.rollback(mark);
+            return false;
+        }
+        return true;
     }
-    for (char good : ok)
-        if (!good) return false;
-    return whole.cells.append(parts);
+
+  private:
+    enum class State { Free, Filled, Scanning, Scanned };
+    struct Slot {
+        std::vector<char> bytes;
+        std::size_t size = 0;
+        std::uint64_t sequence = 0;
+        Stretch kind = Stretch::Middle;
+        State state = State::Free;
+        bool read = false;
+        SheetCells cells{WorkbookLimits{}};
+    };
+
+    // Ends the pipeline; ok false marks the read as failed.
+    void stop(bool ok) {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            if (!ok) ok_ = false;
+        }
+        changed_.notify_all();
+    }
+
+    // Fills the chunks in turn from the source.
+    void inflate() {
+        try {
+            std::vector<char> carry;
+            std::uint64_t sequence = 0;
+            for (bool last = false; !last;) {
+                Slot* slot = nullptr;
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [&] {
+                        return stopping_ || std::any_of(slots_.begin(), slots_.end(),
+                                                        [](const Slot& s) { return s.state == State::Free; });
+                    });
+                    if (stopping_) return;
+                    slot = &*std::find_if(slots_.begin(), slots_.end(),
+                                          [](const Slot& s) { return s.state == State::Free; });
+                }
+                std::vector<char>& bytes = slot->bytes;
+                // Room for the bytes carried over (part of a row, rarely more than a few kilobytes) is set
+                // aside once, so that the buffer keeps its size from chunk to chunk.
+                std::size_t want = chunkBytes_ + carry.size();
+                if (bytes.size() < want) bytes.resize(std::max(want, chunkBytes_ + chunkBytes_ / 8));
+                std::memcpy(bytes.data(), carry.data(), carry.size());
+                std::size_t size = carry.size(), cut = 0;
+                for (;;) {
+                    while (size < want) {
+                        const std::size_t n = source_.read(bytes.data() + size, want - size);
+                        if (n == 0) break;
+                        size += n;
+                    }
+                    if (size < want) {  // the end of the sheet
+                        last = true;
+                        cut = size;
+                        break;
+                    }
+                    const std::string_view view(bytes.data(), size);
+                    cut = view.rfind("<row ");
+                    if (cut != std::string_view::npos && cut > 0) break;
+                    // No row starts after the first: one row longer than a chunk. Read on, up to a bound.
+                    if (want > tokenLimit(whole_.cells.limits())) throw WorkbookError("");
+                    want *= 2;
+                    bytes.resize(want);
+                }
+                carry.assign(bytes.data() + cut, bytes.data() + size);
+                {
+                    std::lock_guard lock(mutex_);
+                    slot->size = cut;
+                    slot->sequence = sequence;
+                    slot->kind = sequence == 0 ? (last ? Stretch::Whole : Stretch::First)
+                                               : (last ? Stretch::Last : Stretch::Middle);
+                    slot->state = State::Filled;
+                    ++sequence;
+                    if (last) chunks_ = sequence;
+                }
+                changed_.notify_all();
+            }
+        } catch (...) {
+            stop(false);  // the sequential read reports it
+        }
+    }
+
+    // Reads filled chunks, the earliest first, each into its own stretch of cells.
+    void scan() {
+        for (;;) {
+            Slot* slot = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                auto filled = [&] {
+                    Slot* best = nullptr;
+                    for (Slot& s : slots_)
+                        if (s.state == State::Filled && (!best || s.sequence < best->sequence)) best = &s;
+                    return best;
+                };
+                changed_.wait(lock, [&] { return stopping_ || filled(); });
+                if (stopping_) return;
+                slot = filled();
+                slot->state = State::Scanning;
+            }
+            bool read = false;
+            try {
+                SheetContext ctx{slot->cells, whole_.strings, whole_.dateStyles, whole_.date1904, {}, {}, {}};
+                ViewSource source(std::string_view(slot->bytes.data(), slot->size));
+                read = readSheet(source, ctx, slot->kind);
+            } catch (...) {
+                // left unread: the sequential read reports it
+            }
+            {
+                std::lock_guard lock(mutex_);
+                slot->read = read;
+                slot->state = State::Scanned;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    // Puts the stretches together in order, on the calling thread.
+    void gather() {
+        for (std::uint64_t next = 0;; ++next) {
+            Slot* slot = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                auto scanned = [&]() -> Slot* {
+                    for (Slot& s : slots_)
+                        if (s.state == State::Scanned && s.sequence == next) return &s;
+                    return nullptr;
+                };
+                changed_.wait(lock, [&] { return stopping_ || next == chunks_ || scanned(); });
+                if (next == chunks_) {
+                    complete_ = true;
+                    return;
+                }
+                if (stopping_) return;
+                slot = scanned();
+            }
+            bool appended = false;
+            try {
+                appended = slot->read && whole_.cells.append(slot->cells);
+            } catch (...) {
+                // not appended: the sequential read reports it
+            }
+            if (!appended) {
+                stop(false);
+                return;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                slot->state = State::Free;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    ByteSource& source_;
+    SheetContext& whole_;
+    std::size_t chunkBytes_;
+    std::size_t scanners_ = 0;
+    std::vector<Slot> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t chunks_ = UINT64_MAX;  // how many chunks the sheet came to, once known
+    bool stopping_ = false;
+    bool ok_ = true;
+    bool complete_ = false;
+};
+
+// The bytes of a chunk: an even share of the sheet for eight scanners, at least the least stretch the limits
+// allow and at most a few megabytes, so that memory stays a few chunks whatever the size.
+std::size_t chunkBytes(std::uint64_t sheetSize, const WorkbookLimits& limits) {
+    constexpr std::uint64_t kMost = 2ull << 20;
+    const std::uint64_t share = std::max<std::uint64_t>(sheetSize / 8 + 1, limits.leastStretchBytes);
+    return static_cast<std::size_t>(
+        std::min(share, std::max<std::uint64_t>(kMost, limits.leastStretchBytes)));
 }
 
 }  // namespace
@@ -487,35 +662,22 @@ void readXlsx(ZipArchive& zip, SheetCells& cells) {
     const std::uint64_t stringsSize =
         layout.sharedStringsPart.empty() ? 0 : zip.declaredSize(layout.sharedStringsPart);
     cells.reserve(sheetSize / 32, stringsSize / 2 + sheetSize / 64);
-    // A sheet inflated in one piece is inflated on a second thread while the shared strings are read here
-    // (the inflation touches neither the archive nor the cells); one that streams is inflated on a second
-    // thread while it is scanned.
-    std::unique_ptr<ByteSource> sheet = zip.openEntry(layout.sheetPart);
-    std::exception_ptr sheetError;
-    std::jthread inflater;  // declared after what it uses, so that it is joined first on any exit
-    if (sheet->preparesWhole()) {
-        inflater = std::jthread([&sheet, &sheetError] {
-            try {
-                sheet->prepare();
-            } catch (...) {
-                sheetError = std::current_exception();
-            }
-        });
-    }
     std::vector<TextRef> strings;
     if (!layout.sharedStringsPart.empty()) {
         auto source = zip.openEntry(layout.sharedStringsPart);
         strings = readSharedStrings(*source, cells);
     }
     SheetContext ctx{cells, strings, dateStyles, layout.date1904, {}, {}, {}};
-    if (inflater.joinable()) {
-        inflater.join();
-        if (sheetError) std::rethrow_exception(sheetError);
-        if (!readSheetInStretches(sheet->whole(), ctx)) readSheet(*sheet, ctx);
-    } else {
-        PrefetchSource source(std::move(sheet));
-        readSheet(source, ctx);
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cells.limits().leastStretchBytes > 0 && cores != 1 && sheetSize > cells.limits().leastStretchBytes) {
+        auto sheet = zip.openEntry(layout.sheetPart);
+        SheetPipeline pipeline(*sheet, ctx, chunkBytes(sheetSize, cells.limits()),
+                               std::clamp<std::size_t>(cores > 0 ? cores - 1 : 1, 1, 7));
+        if (pipeline.run()) return;
     }
+    // In one stream: inflated on a second thread while it is scanned.
+    PrefetchSource source(zip.openEntry(layout.sheetPart));
+    readSheet(source, ctx);
 }
 
 }  // namespace kalma

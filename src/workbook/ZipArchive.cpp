@@ -1,14 +1,15 @@
 #include "workbook/ZipArchive.h"
 
-#include <libdeflate.h>
+#include <isa-l/igzip_lib.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "services/Errors.h"
-#include "workbook/HugePageAllocator.h"
 
 namespace kalma {
 
@@ -16,6 +17,8 @@ struct ZipArchive::Handle {
     zip_t* archive = nullptr;
     WorkbookLimits limits;
     std::uint64_t inflatedTotal = 0;
+    // The inflated bytes counted for each entry: an entry read again (a sheet read a second way) counts once.
+    std::map<zip_uint64_t, std::uint64_t> counted;
     ~Handle() {
         if (archive) zip_discard(archive);
     }
@@ -69,15 +72,19 @@ namespace {
 
 class EntrySource final : public ByteSource {
   public:
-    EntrySource(zip_file_t* file, std::string name, std::uint64_t& total, const WorkbookLimits& limits)
-        : file_(file), name_(std::move(name)), total_(total), limits_(limits) {}
+    EntrySource(zip_file_t* file, std::string name, std::uint64_t& total, std::uint64_t& counted,
+                const WorkbookLimits& limits)
+        : file_(file), name_(std::move(name)), total_(total), counted_(counted), limits_(limits) {}
     ~EntrySource() override { zip_fclose(file_); }
     std::size_t read(char* buffer, std::size_t size) override {
         const zip_int64_t n = zip_fread(file_, buffer, size);
         if (n < 0) throwZipError(zip_error_code_zip(zip_file_get_error(file_)), "parte \"" + name_ + "\"");
         const auto got = static_cast<std::uint64_t>(n);
         entryBytes_ += got;
-        total_ += got;
+        if (entryBytes_ > counted_) {
+            total_ += entryBytes_ - counted_;
+            counted_ = entryBytes_;
+        }
         if (entryBytes_ > limits_.maxInflatedEntryBytes) throwTooBig(name_, limits_.maxInflatedEntryBytes);
         if (total_ > limits_.maxInflatedTotalBytes) throwTooBig(name_, limits_.maxInflatedTotalBytes);
         return static_cast<std::size_t>(got);
@@ -87,129 +94,99 @@ class EntrySource final : public ByteSource {
     zip_file_t* file_;
     std::string name_;
     std::uint64_t& total_;
+    std::uint64_t& counted_;  // of this entry, by every read of it so far
     const WorkbookLimits& limits_;
     std::uint64_t entryBytes_ = 0;
 };
 
-// Entries up to this size (stored or deflated) are read compressed and inflated in one call, which takes
-// about a third of the processor time of streaming through zlib; larger ones stream, so that memory stays
-// bounded by the chunks.
-constexpr std::uint64_t kWholeEntryMaxBytes = 256ull << 20;
-
-// A buffer of a whole entry, on huge pages when large (a fresh 40 MB buffer otherwise costs some ten thousand
-// page faults, dear on virtual machines), left unfilled.
-struct HugeFree {
-    std::size_t size;
-    void operator()(char* p) const noexcept { HugePageAllocator<char>().deallocate(p, size); }
-};
-using Buffer = std::unique_ptr<char[], HugeFree>;
-Buffer allocateBuffer(std::size_t size) {
-    size = std::max<std::size_t>(size, 1);
-    try {
-        return Buffer(HugePageAllocator<char>().allocate(size), HugeFree{size});
-    } catch (const std::bad_alloc&) {
-        throwZipError(ZIP_ER_MEMORY, "");
-    }
-}
-
-// An entry whose compressed bytes are already in memory, inflated in one piece by prepare(). Only the sizes
-// were taken on trust, after the limits were checked: the output must fill exactly the declared size and
-// match the CRC-32 of the central directory, or the entry is refused as damaged.
-class WholeEntrySource final : public ByteSource {
+// A deflated entry inflated while it is read, straight into the reader's buffer (no copy of the whole
+// entry anywhere). Its compressed bytes are read from the archive in pieces into one reused buffer. Only the
+// sizes were taken on trust, after the limits were checked: the output must come to exactly the declared size
+// and match the CRC-32 of the central directory, or the entry is refused as damaged.
+class InflatingSource final : public ByteSource {
   public:
-    WholeEntrySource(Buffer compressed, std::size_t compressedSize, bool deflated, std::size_t size,
-                     std::uint32_t crc, std::string name)
-        : compressed_(std::move(compressed)),
-          compressedSize_(compressedSize),
-          deflated_(deflated),
-          size_(size),
-          crc_(crc),
-          name_(std::move(name)) {}
-
-    bool preparesWhole() const override { return true; }
-
-    void prepare() override {
-        if (data_) return;
-        const std::string where = "parte \"" + name_ + "\"";
-        Buffer data;
-        if (!deflated_) {
-            data = std::move(compressed_);  // stored: the bytes as they are, sizes equal
-        } else {
-            data = allocateBuffer(size_);
-            libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-            if (!d) throwZipError(ZIP_ER_MEMORY, where);
-            // No actual-size out parameter: anything but exactly size_ bytes is an error.
-            const libdeflate_result r = libdeflate_deflate_decompress(d, compressed_.get(), compressedSize_,
-                                                                      data.get(), size_, nullptr);
-            libdeflate_free_decompressor(d);
-            if (r != LIBDEFLATE_SUCCESS) throwZipError(ZIP_ER_COMPRESSED_DATA, where);
-            compressed_.reset();
-        }
-        if (libdeflate_crc32(0, data.get(), size_) != crc_) throwZipError(ZIP_ER_CRC, where);
-        data_ = std::move(data);
+    InflatingSource(zip_file_t* file, std::uint64_t compressedSize, std::uint64_t size, std::uint32_t crc,
+                    std::string name)
+        : file_(file), compressedLeft_(compressedSize), size_(size), crc_(crc), name_(std::move(name)) {
+        isal_inflate_init(&state_);
+        state_.crc_flag = ISAL_GZIP_NO_HDR;  // the CRC-32 of the output, as zip keeps it
     }
-
-    std::string_view whole() const override {
-        return data_ ? std::string_view(data_.get(), size_) : std::string_view();
-    }
+    ~InflatingSource() override { zip_fclose(file_); }
 
     std::size_t read(char* buffer, std::size_t size) override {
-        prepare();
-        const std::size_t n = std::min(size, size_ - pos_);
-        std::memcpy(buffer, data_.get() + pos_, n);
-        pos_ += n;
-        return n;
+        std::size_t done = 0;
+        // isal_inflate counts output in 32 bits: no single call is given more than 1 GB.
+        size = std::min<std::size_t>(size, std::size_t{1} << 30);
+        while (done < size && !finished_) {
+            if (state_.avail_in == 0 && compressedLeft_ > 0) fillInput();
+            state_.next_out = reinterpret_cast<std::uint8_t*>(buffer + done);
+            state_.avail_out = static_cast<std::uint32_t>(size - done);
+            const std::uint32_t before = state_.avail_out;
+            const int r = isal_inflate(&state_);
+            const std::size_t got = before - state_.avail_out;
+            done += got;
+            produced_ += got;
+            if (r < 0 || produced_ > size_) throwZipError(ZIP_ER_COMPRESSED_DATA, where());
+            if (state_.block_state == ISAL_BLOCK_FINISH) {
+                finished_ = true;
+            } else if (got == 0 && state_.avail_in == 0 && compressedLeft_ == 0) {
+                throwZipError(ZIP_ER_COMPRESSED_DATA, where());  // the data ends before its last block
+            }
+        }
+        if (finished_ && !checked_) {
+            checked_ = true;
+            if (produced_ != size_) throwZipError(ZIP_ER_COMPRESSED_DATA, where());
+            if (state_.crc != crc_) throwZipError(ZIP_ER_CRC, where());
+        }
+        return done;
     }
 
   private:
-    Buffer compressed_;
-    std::size_t compressedSize_;
-    bool deflated_;
-    std::size_t size_;
+    std::string where() const { return "parte \"" + name_ + "\""; }
+    void fillInput() {
+        input_.resize(kInputChunk);
+        const auto want = static_cast<zip_uint64_t>(std::min<std::uint64_t>(kInputChunk, compressedLeft_));
+        const zip_int64_t n = zip_fread(file_, input_.data(), want);
+        if (n < 0) throwZipError(zip_error_code_zip(zip_file_get_error(file_)), where());
+        if (n == 0) throwZipError(ZIP_ER_COMPRESSED_DATA, where());
+        compressedLeft_ -= static_cast<std::uint64_t>(n);
+        state_.next_in = input_.data();
+        state_.avail_in = static_cast<std::uint32_t>(n);
+    }
+
+    static constexpr std::size_t kInputChunk = 1 << 20;
+    zip_file_t* file_;
+    std::uint64_t compressedLeft_;
+    std::uint64_t size_;
     std::uint32_t crc_;
     std::string name_;
-    Buffer data_;
-    std::size_t pos_ = 0;
+    std::vector<std::uint8_t> input_;
+    inflate_state state_{};
+    std::uint64_t produced_ = 0;
+    bool finished_ = false;
+    bool checked_ = false;
 };
 
-// The whole-piece form of an entry, or null when it must stream (another method, unknown sizes, too large).
-// Refuses before allocating anything when the declared size passes the limits.
-std::unique_ptr<ByteSource> openWhole(zip_t* archive, zip_uint64_t index, const zip_stat_t& st,
-                                      const std::string& name, std::uint64_t& total,
-                                      const WorkbookLimits& limits) {
+// The inflating form of a deflated entry whose sizes and CRC the archive declares, or null when libzip must
+// read it (another method, unknown sizes). Refuses before reading anything when the declared size passes the
+// limits.
+std::unique_ptr<ByteSource> openInflating(zip_t* archive, zip_uint64_t index, const zip_stat_t& st,
+                                          const std::string& name, std::uint64_t& total,
+                                          std::uint64_t& counted, const WorkbookLimits& limits) {
     constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-    if ((st.valid & kNeeded) != kNeeded) return nullptr;
-    const bool deflated = st.comp_method == ZIP_CM_DEFLATE;
-    if (!deflated && st.comp_method != ZIP_CM_STORE) return nullptr;
+    if ((st.valid & kNeeded) != kNeeded || st.comp_method != ZIP_CM_DEFLATE) return nullptr;
     if (st.size > limits.maxInflatedEntryBytes) throwTooBig(name, limits.maxInflatedEntryBytes);
-    if (st.size > limits.maxInflatedTotalBytes - std::min(total, limits.maxInflatedTotalBytes))
+    // Deflate never grows data by more than a few bytes per block; a larger compressed size is left to
+    // libzip's reading, which trusts no size and counts what it inflates against the limits.
+    if (st.comp_size > st.size + st.size / 8 + 1024) return nullptr;
+    const std::uint64_t more = st.size - std::min<std::uint64_t>(st.size, counted);
+    if (more > limits.maxInflatedTotalBytes - std::min(total, limits.maxInflatedTotalBytes))
         throwTooBig(name, limits.maxInflatedTotalBytes);
-    if (st.size > kWholeEntryMaxBytes) return nullptr;
-    // Deflate never grows data by more than a few bytes per block; a larger compressed size is left to the
-    // streaming path, which trusts no size.
-    if (deflated ? st.comp_size > st.size + st.size / 8 + 1024 : st.comp_size != st.size) return nullptr;
-
-    const std::string where = "parte \"" + name + "\"";
     zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
-    if (!file) throwZipError(zip_error_code_zip(zip_get_error(archive)), where);
-    const auto compressedSize = static_cast<std::size_t>(st.comp_size);
-    Buffer compressed = allocateBuffer(compressedSize);
-    std::size_t got = 0;
-    while (got < compressedSize) {
-        const zip_int64_t n = zip_fread(file, compressed.get() + got, compressedSize - got);
-        if (n < 0) {
-            const int code = zip_error_code_zip(zip_file_get_error(file));
-            zip_fclose(file);
-            throwZipError(code, where);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    zip_fclose(file);
-    if (got != compressedSize) throwZipError(ZIP_ER_COMPRESSED_DATA, where);
-    total += st.size;
-    return std::make_unique<WholeEntrySource>(std::move(compressed), compressedSize, deflated,
-                                              static_cast<std::size_t>(st.size), st.crc, name);
+    if (!file) throwZipError(zip_error_code_zip(zip_get_error(archive)), "parte \"" + name + "\"");
+    total += more;
+    counted += more;
+    return std::make_unique<InflatingSource>(file, st.comp_size, st.size, st.crc, name);
 }
 
 std::unique_ptr<ZipArchive::Handle> openSource(zip_source_t* source, const WorkbookLimits& limits) {
@@ -223,7 +200,10 @@ std::unique_ptr<ZipArchive::Handle> openSource(zip_source_t* source, const Workb
         throwZipError(code, "");
     }
     zip_error_fini(&error);
-    return std::unique_ptr<ZipArchive::Handle>(new ZipArchive::Handle{archive, limits, 0});
+    auto handle = std::make_unique<ZipArchive::Handle>();
+    handle->archive = archive;
+    handle->limits = limits;
+    return handle;
 }
 
 }  // namespace
@@ -271,13 +251,15 @@ std::unique_ptr<ByteSource> ZipArchive::openEntry(const std::string& name) {
     if (known && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
         throw WorkbookError("La planilla está protegida con contraseña y no se puede leer.");
     if (known) {
-        auto whole =
-            openWhole(h_->archive, static_cast<zip_uint64_t>(index), st, name, h_->inflatedTotal, h_->limits);
-        if (whole) return whole;
+        auto inflating =
+            openInflating(h_->archive, static_cast<zip_uint64_t>(index), st, name, h_->inflatedTotal,
+                          h_->counted[static_cast<zip_uint64_t>(index)], h_->limits);
+        if (inflating) return inflating;
     }
     zip_file_t* file = zip_fopen_index(h_->archive, static_cast<zip_uint64_t>(index), 0);
     if (!file) throwZipError(zip_error_code_zip(zip_get_error(h_->archive)), "parte \"" + name + "\"");
-    return std::make_unique<EntrySource>(file, name, h_->inflatedTotal, h_->limits);
+    return std::make_unique<EntrySource>(file, name, h_->inflatedTotal,
+                                         h_->counted[static_cast<zip_uint64_t>(index)], h_->limits);
 }
 
 std::string ZipArchive::readEntry(const std::string& name) {

@@ -184,14 +184,25 @@ TEST(XlsxReader, ReadsCellsAndStringsCloseToTheUsualShapeAsXmlSays) {
                               "<c r=\"N1\" t=\"str\"><v>y_x0042_</v></c>"
                               "<c r=\"O1\"\ns=\"0\"><v>010</v></c>"
                               "<c r=\"P1\" t=\"s\"><v>0</v></c>"
+                              "<c r=\"Q1\" t=\"inlineStr\"><is><t>plain</t></is></c>"
+                              "<c r=\"R1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> sp </t></is></c>"
+                              "<c r=\"S1\" t=\"inlineStr\"><is><t>a&amp;b</t></is></c>"
+                              "<c r=\"T1\" t=\"inlineStr\"><is><t>z_x0043_</t></is></c>"
+                              "<c r=\"U1\" t=\"inlineStr\"><is><t></t></is></c>"
+                              "<c r=\"V1\" t=\"s\"><is><t>no index</t></is></c>"
+                              "<c r=\"W1\"><is><t>7</t></is></c>"
+                              "<c r=\"X1\" t=\"inlineStr\"><is><r><t>ri</t></r><r><t>ch</t></r></is></c>"
+                              "<c r=\"Y1\" t=\"inlineStr\"><is><t>c\r\nd</t></is></c>"
                               "</row></sheetData></worksheet>";
     const auto wb = openPackage("near-shape", fixture::xlsxPackage(sheet, sst));
     const struct {
         int column;
         const char* text;
     } cases[] = {
-        {1, " dos "}, {2, "a&b"}, {3, "7"},     {4, "xA"}, {5, "4\n"},   {6, "5"},   {7, "6"},   {8, "8"},
-        {9, ""},      {10, "9"},  {11, "c\nd"}, {12, ""},  {13, "e\nf"}, {14, "yB"}, {15, "10"}, {16, "uno"},
+        {1, " dos "}, {2, "a&b"},  {3, "7"},      {4, "xA"},    {5, "4\n"},  {6, "5"},     {7, "6"},
+        {8, "8"},     {9, ""},     {10, "9"},     {11, "c\nd"}, {12, ""},    {13, "e\nf"}, {14, "yB"},
+        {15, "10"},   {16, "uno"}, {17, "plain"}, {18, " sp "}, {19, "a&b"}, {20, "zC"},   {21, ""},
+        {22, ""},     {23, ""},    {24, "rich"},  {25, "c\nd"},
     };
     for (const auto& c : cases) EXPECT_EQ(wb->cell(1, c.column), c.text) << "column " << c.column;
 
@@ -391,6 +402,30 @@ TEST(XlsxReader, ReadsASheetInStretchesExactlyAsInOnePiece) {
         cut += stretchCount > 0;
     }
     EXPECT_EQ(cut, kCut ? static_cast<int>(files.size()) : 0) << "each of them has rows to cut before";
+}
+
+// A sheet whose stretches cannot be read alone (a row start tag quoted in every comment, where the cuts
+// fall) is read again in one stream; that second read of the same part is not counted again against the
+// limit on all that a package inflates, so a sheet over half that limit still reads.
+TEST(XlsxReader, ReadsASheetAgainInOneStreamWithinTheInflationLimits) {
+    std::string body;
+    for (int r = 1; body.size() < (3 << 20); ++r) {
+        const std::string k = std::to_string(r);
+        body += "<row r=\"" + k + "\"><c r=\"A" + k + "\"><v>" + k + "</v></c></row><!-- <row r=\"9\"> -->";
+    }
+    const std::string sheet = std::string(kSheetOpen) + "<sheetData>" + body + "</sheetData></worksheet>";
+    const std::string path = fixture::testFolder("xlsx-read-again") + "/libro.xlsx";
+    ASSERT_TRUE(fixture::writeZip(path, fixture::xlsxPackage(sheet)));
+    WorkbookLimits limits;
+    limits.maxInflatedEntryBytes = 4 << 20;
+    limits.maxInflatedTotalBytes = 5 << 20;
+    limits.leastStretchBytes = 64 << 10;
+    const auto wb = Workbook::open(path, limits);
+    EXPECT_EQ(dynamic_cast<const SheetCells&>(*wb).stretches(), 0);
+    const int rows = wb->rowCount();
+    EXPECT_GT(rows, 40000);
+    EXPECT_EQ(wb->cell(rows, 1), std::to_string(rows));
+    EXPECT_EQ(wb->cell(1, 1), "1");
 }
 
 }  // namespace
