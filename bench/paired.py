@@ -4,7 +4,7 @@ wall, user and system seconds and the peak resident memory the system accounts t
 (wait4), and the ratio A/B of each pair, so that a comparison holds while a shared machine's speed drifts.
 Prints one JSON object: {"a": {...}, "b": {...}, "ratio": {...}} with min, median and max of each figure.
 
-Usage: paired.py [--runs N] [--pin CPU] --a 'COMMAND A' --b 'COMMAND B'
+Usage: paired.py [--runs N] [--warmup 0|1] [--pin CPU] --a 'COMMAND A' --b 'COMMAND B'
 Each command is split as a shell splits words and run without a shell, its output thrown away; --pin runs both
 on that processor alone (sched_setaffinity, as taskset does)."""
 import argparse
@@ -37,13 +37,15 @@ def summary(values):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--runs", type=int, default=5)
+    p.add_argument("--warmup", type=int, default=1)
     p.add_argument("--pin", type=int)
     p.add_argument("--a", required=True)
     p.add_argument("--b", required=True)
     args = p.parse_args()
     a, b = shlex.split(args.a), shlex.split(args.b)
-    run(a, args.pin)
-    run(b, args.pin)
+    for _ in range(args.warmup):
+        run(a, args.pin)
+        run(b, args.pin)
     runs_a, runs_b = [], []
     for _ in range(args.runs):
         runs_a.append(run(a, args.pin))

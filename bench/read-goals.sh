@@ -7,6 +7,9 @@
 #  2. time per row at 50,000 .. 1,048,575 rows against the 200,000-row figure (paired with a 200,000-row run);
 #  3. peak resident memory of `kalma leer` at each size.
 # Usage: bench/read-goals.sh [BUILD_DIR] [RUNS]   (defaults: build 5)
+# GOAL1_ROWS (default "50000 200000") and SIZES (default "50000 200000 500000 1048575") choose the sizes
+# (empty: that part left out);
+# WARMUP=0 leaves out the warm-up runs (openpyxl takes minutes a run at 200,000 rows on a busy machine).
 # Needs Debian's /usr/bin/python3 with python3-openpyxl. The workbooks are written once into
 # BUILD_DIR/bench/workbooks (the largest takes minutes); the SQLite courier database `kalma leer` connects to
 # is made in a temporary folder, under a private ODBCINI, and removed at the end. Not part of ./test.
@@ -49,21 +52,23 @@ echo
 echo "| goal | workbook | rows | cores | figure | median | min-max |"
 echo "| --- | --- | --- | --- | --- | --- | --- |"
 for kind in courier openpyxl; do
-    for rows in 50000 200000; do
+    for rows in ${GOAL1_ROWS-50000 200000}; do
         path=$(book "$kind" "$rows")
         for pin in "" 0; do
-            r=$("$py" "$here/paired.py" --runs "$runs" ${pin:+--pin "$pin"} \
+            r=$("$py" "$here/paired.py" --runs "$runs" --warmup "${WARMUP:-1}" ${pin:+--pin "$pin"} \
                 --a "$py $here/openpyxl_walk.py $path" --b "$(leer "$path")")
-            echo "| 1 | $kind | $rows | ${pin:+1 (pinned)}${pin:-all} | openpyxl / kalma leer, wall |" \
+            cores=all
+            [ -n "$pin" ] && cores="1 (pinned)"
+            echo "| 1 | $kind | $rows | $cores | openpyxl / kalma leer, wall |" \
                 "$(fmt "$(field "$r" ratio.wall.median)")x |" \
                 "$(fmt "$(field "$r" ratio.wall.min)")-$(fmt "$(field "$r" ratio.wall.max)") |"
         done
     done
 done
 ref=$(book courier 200000)
-for rows in 50000 200000 500000 1048575; do
+for rows in ${SIZES-50000 200000 500000 1048575}; do
     path=$(book courier "$rows")
-    r=$("$py" "$here/paired.py" --runs "$runs" --a "$(leer "$path")" --b "$(leer "$ref")")
+    r=$("$py" "$here/paired.py" --runs "$runs" --warmup "${WARMUP:-1}" --a "$(leer "$path")" --b "$(leer "$ref")")
     per() { awk -v v="$(field "$r" "$1")" -v n="$rows" 'BEGIN { printf "%.2f", v * 200000 / n }'; }
     echo "| 2 | courier | $rows | all | time a row / at 200,000 rows | $(per ratio.wall.median) |" \
         "$(per ratio.wall.min)-$(per ratio.wall.max) |"
