@@ -49,7 +49,7 @@ bool SheetCells::append(SheetCells& stretch) {
         sorted_ = false;
     sorted_ = sorted_ && stretch.sorted_;
     for (Entry e : stretch.entries_) {
-        if (e.text & kOwnText) e.text = base + (e.text & ~kOwnText);
+        if (e.text() & kOwnText) e.setText(base + (e.text() & ~kOwnText));
         entries_.push_back(e);
     }
     for (Run r : stretch.runs_) runs_.push_back({r.row, r.first + firstEntry});
@@ -120,7 +120,7 @@ std::string_view SheetCells::textAt(std::uint32_t offset) const {
 
 void SheetCells::put(int row, int column, TextRef text) {
     if (text.size == 0) return;
-    if (row < 1 || column < 1 || row > limits_.maxRows || column > limits_.maxColumns)
+    if (row < 1 || column < 1 || row > limits_.maxRows || column > limits_.maxColumns || column > UINT16_MAX)
         throw WorkbookError("La planilla tiene una celda fuera de las filas o columnas admitidas (fila " +
                             std::to_string(row) + ", columna " + std::to_string(column) + ").");
     checkCellCount(entries_.size() + 1);
@@ -130,7 +130,9 @@ void SheetCells::put(int row, int column, TextRef text) {
     } else if (static_cast<int>(entries_.back().column) >= column) {
         sorted_ = false;
     }
-    entries_.push_back({text.offset, static_cast<std::uint32_t>(column)});
+    Entry e{0, 0, static_cast<std::uint16_t>(column)};
+    e.setText(text.offset);
+    entries_.push_back(e);
     lastRow_ = std::max(lastRow_, row);
     lastColumn_ = std::max(lastColumn_, column);
 }
@@ -186,7 +188,7 @@ std::string_view SheetCells::cellView(int row, int column) const {
     auto it = std::lower_bound(first, last, column,
                                [](const Entry& e, int c) { return static_cast<int>(e.column) < c; });
     if (it == last || static_cast<int>(it->column) != column) return {};
-    return textAt(it->text);
+    return textAt(it->text());
 }
 
 void SheetCells::rowViews(int row, int columns, std::string_view* out) const {
@@ -196,7 +198,7 @@ void SheetCells::rowViews(int row, int columns, std::string_view* out) const {
     const auto last = entries_.begin() + rowStart_[row + 1];
     for (auto it = entries_.begin() + rowStart_[row]; it != last && static_cast<int>(it->column) <= columns;
          ++it)
-        out[it->column - 1] = textAt(it->text);
+        out[it->column - 1] = textAt(it->text());
 }
 
 }  // namespace kalma

@@ -1,6 +1,6 @@
 #pragma once
 // The cell texts of one worksheet, kept compact: one text arena (each text after its length) and a table of
-// (column, text) in row order, eight bytes a cell, with one (row, first cell) pair for each row.
+// (column, text) in row order, six bytes a cell, with one (row, first cell) pair for each row.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -68,9 +68,16 @@ class SheetCells final : public Workbook {
     int columnCount() const override { return lastColumn_; }
 
   private:
+    // Six bytes: the offset of the text's length in the arena, in two halves, and the column.
     struct Entry {
-        std::uint32_t text;  // offset of the text's length in the arena
-        std::uint32_t column;
+        std::uint16_t textHigh;
+        std::uint16_t textLow;
+        std::uint16_t column;
+        std::uint32_t text() const { return std::uint32_t{textHigh} << 16 | textLow; }
+        void setText(std::uint32_t t) {
+            textHigh = static_cast<std::uint16_t>(t >> 16);
+            textLow = static_cast<std::uint16_t>(t & 0xFFFF);
+        }
     };
     // The cells of one row, from `first` to the next run's first; while cells come in order, one a row.
     struct Run {
