@@ -429,7 +429,7 @@ class ViewSource final : public ByteSource {
     explicit ViewSource(std::string_view bytes) : bytes_(bytes) {}
     std::size_t read(char* buffer, std::size_t size) override {
         const std::size_t n = std::min(size, bytes_.size());
-        std::memcpy(buffer, bytes_.data(), n);
+        if (n > 0) std::memcpy(buffer, bytes_.data(), n);
         bytes_.remove_prefix(n);
         return n;
     }
@@ -519,7 +519,7 @@ class SheetPipeline {
                 // aside once, so that the buffer keeps its size from chunk to chunk.
                 std::size_t want = chunkBytes_ + carry.size();
                 if (bytes.size() < want) bytes.resize(std::max(want, chunkBytes_ + chunkBytes_ / 8));
-                std::memcpy(bytes.data(), carry.data(), carry.size());
+                if (!carry.empty()) std::memcpy(bytes.data(), carry.data(), carry.size());
                 std::size_t size = carry.size(), cut = 0;
                 for (;;) {
                     while (size < want) {
