@@ -1,6 +1,7 @@
 #pragma once
 // Toolkit-neutral models that list and combo fills write into. The window shows them through Qt
 // adapters; the command line and the tests read them directly.
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,6 +45,7 @@ struct ListRow {
     int stateIndex = -1;
     bool checked = false;
     std::intptr_t data = 0;
+    std::any adjunto;  // a record the row carries, owned by the row
 };
 
 class ListModel {

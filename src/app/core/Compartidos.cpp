@@ -1,7 +1,7 @@
 #include "app/core/Compartidos.h"
 
 #include "app/core/Arranque.h"
-
+#include "catalogs/Clientes.h"
 #include "catalogs/Monedas.h"
 #include "catalogs/Paises.h"
 #include "catalogs/TipoCambio.h"
@@ -9,6 +9,7 @@
 #include "data/DatabaseError.h"
 #include "records/Configuracion.h"
 #include "records/Conocimiento.h"
+#include "records/Dex.h"
 
 namespace kalma {
 
@@ -44,6 +45,17 @@ T_configuracion& Compartidos::configuracion() {
         avisoConfiguracion_.clear();
     }
     return *configuracion_;
+}
+
+T_DEX& Compartidos::dex() {
+    std::lock_guard<std::mutex> lock(dexMutex_);
+    if (!dex_) {
+        if (!clientes2_) clientes2_ = std::make_unique<T_cliente>(&db_);
+        auto dex = std::make_unique<T_DEX>(&db_);
+        dex->seteo_catalogos(clientes2_.get(), nullptr, monedas_.get());
+        dex_ = std::move(dex);
+    }
+    return *dex_;
 }
 
 }  // namespace kalma

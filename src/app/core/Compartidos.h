@@ -16,6 +16,8 @@ class T_tipocambio;
 class CambioMonedas;
 class T_conocimiento;
 class T_configuracion;
+class T_cliente;
+class T_DEX;
 
 class Compartidos {
   public:
@@ -40,6 +42,9 @@ class Compartidos {
     T_configuracion& configuracion();
     // Why the configuration could not be loaded at creation, in Spanish; empty when it was.
     const std::string& aviso_configuracion() const { return avisoConfiguracion_; }
+    // The export declarations (21), on the second clients catalog (20) and the shared currencies, made on the
+    // first call: the import never reads them. Their tables are completed then.
+    T_DEX& dex();
 
   private:
     DBConn& db_;
@@ -56,6 +61,9 @@ class Compartidos {
     std::mutex configuracionMutex_;
     std::unique_ptr<T_configuracion> configuracion_;  // 12: configuration
     std::string avisoConfiguracion_;
+    std::mutex dexMutex_;
+    std::unique_ptr<T_cliente> clientes2_;  // 20: second clients catalog, on first use of the declarations
+    std::unique_ptr<T_DEX> dex_;            // 21: export declarations, on first use
     // The currencies and rates as the shipment types' value check sees them.
     std::unique_ptr<CambioMonedas> cambio_;
 };
