@@ -63,33 +63,40 @@ void T_DEX::inicializo() {
     Mercaderias.Clear();
 }
 
+const Tabla<T_DEX>& T_DEX::tabla() {
+    using F = T_DEX;
+    static constexpr Columna<F> kColumnas[] = {
+        entero("codigo", &F::codigo, kClave),
+        texto("nombre", &F::Nombre, 100, 0, "el nombre de la declaración"),
+        texto("numeroguia", &F::NumeroGuia, 100, 0, "el número de guía"),
+        texto("numerado", &F::numerado, 8, 0, "la marca de numeración"),
+        entero("remitente", &F::Remitente),
+        entero("paisdestinomercaderia", &F::PaisDestinoMercaderia),
+        texto("destinatarionombre", &F::DestinatarioNombre, 100, 0, "el nombre del destinatario"),
+        texto("destinatariodireccion", &F::DestinatarioDireccion, 100, 0, "la dirección del destinatario"),
+        texto("operacion", &F::Operacion, 3, 0, "la operación"),
+        real("pesobruto", &F::PesoBruto),
+        real("bultos", &F::Bultos),
+        texto("tipobulto", &F::TipoBulto, 3, 0, "el tipo de bulto"),
+        entero("declaracionano", &F::DeclaracionAno),
+        entero("declaracionnumero", &F::DeclaracionNumero),
+        entero("estado", &F::estado),
+        texto("canal", &F::Canal, 100, 0, "el canal"),
+        texto("fechacreado", &F::fechacreado, 8, 0, "el día de creación"),
+        texto("destinatariotelefono", &F::DestinatarioTelefono, 100, 0, "el teléfono del destinatario")};
+    static constexpr Tabla<F> kTabla("DEX00001", kColumnas);
+    return kTabla;
+}
+
 bool T_DEX::cargo(int cod) {
     TImpQuery& q = *cons;
-    q.Abro({"select * from DEX00001", "where codigo=" + n(cod)});
+    q.Abro(tabla().select({"where codigo=" + n(cod)}));
     if (q.Eof()) {
         q.Close();
         return false;
     }
-    const auto texto = [&](const char* c) { return q.FieldByName(c).AsString(); };
-    const auto entero = [&](const char* c) { return q.FieldByName(c).AsInteger(); };
+    tabla().cargo(q, *this);
     codigo = cod;
-    Nombre = texto("nombre");
-    NumeroGuia = texto("numeroguia");
-    Remitente = entero("remitente");
-    PaisDestinoMercaderia = entero("paisdestinomercaderia");
-    DestinatarioNombre = texto("destinatarionombre");
-    DestinatarioDireccion = texto("destinatariodireccion");
-    DestinatarioTelefono = texto("destinatariotelefono");
-    TipoBulto = texto("tipobulto");
-    Bultos = q.FieldByName("bultos").AsFloat();
-    PesoBruto = q.FieldByName("pesobruto").AsFloat();
-    Operacion = texto("operacion");
-    numerado = texto("numerado");
-    Canal = texto("canal");
-    fechacreado = texto("fechacreado");
-    DeclaracionAno = entero("declaracionano");
-    DeclaracionNumero = entero("declaracionnumero");
-    estado = entero("estado");
     q.Close();
     Mercaderias.cargo(q, codigo);
     Sacas.cargo(q, codigo);
@@ -98,39 +105,27 @@ bool T_DEX::cargo(int cod) {
 
 void T_DEX::salvo() {
     // Refused before anything is written: the engines would cut, refuse or keep such a text each their way.
-    const std::pair<const char*, const std::string*> textos[] = {
-        {"nombre", &Nombre},
-        {"numeroguia", &NumeroGuia},
-        {"numerado", &numerado},
-        {"destinatarionombre", &DestinatarioNombre},
-        {"destinatariodireccion", &DestinatarioDireccion},
-        {"destinatariotelefono", &DestinatarioTelefono},
-        {"operacion", &Operacion},
-        {"tipobulto", &TipoBulto},
-        {"canal", &Canal},
-        {"fechacreado", &fechacreado},
-    };
-    const char* const campos[] = {"Nombre",
-                                  "NumeroGuia",
-                                  "numerado",
-                                  "DestinatarioNombre",
-                                  "DestinatarioDireccion",
-                                  "DestinatarioTelefono",
-                                  "Operacion",
-                                  "TipoBulto",
-                                  "Canal",
-                                  "fechacreado"};
-    for (size_t i = 0; i < std::size(textos); ++i)
-        compruebo_ancho(kDex00001, textos[i].first, *textos[i].second, campos[i]);
+    std::vector<TextoLargo> largos = tabla().textos_largos(*this);
     int linea = 1;
     for (const T_MercaderiaDex& m : Mercaderias) {
-        const std::string donde = " de la mercadería " + n(linea++);
-        compruebo_ancho(kDex00002, "tipomercaderia", m.TipoMercaderia, "TipoMercaderia" + donde);
-        compruebo_ancho(kDex00002, "descripcion", m.Descripcion, "Descripcion" + donde);
+        for (auto& t : tabla_mercaderias_dex().textos_largos(m)) {
+            t.que += " de la línea " + n(linea);
+            largos.push_back(std::move(t));
+        }
+        ++linea;
     }
     linea = 1;
-    for (const T_Saca& s : Sacas)
-        compruebo_ancho(kDex00003, "idsaca", s.idSaca, "idSaca de la saca " + n(linea++));
+    for (const T_Saca& b : Sacas) {
+        for (auto& t : tabla_sacas().textos_largos(b)) {
+            t.que += " de la saca " + n(linea);
+            largos.push_back(std::move(t));
+        }
+        ++linea;
+    }
+    if (!largos.empty()) {
+        for (auto& t : largos) t.Conocimiento = NumeroGuia.empty() ? "sin número" : NumeroGuia;
+        throw TextosLargos(std::move(largos));
+    }
 
     const int codigoAntes = codigo;
     const std::string fechaAntes = fechacreado;
@@ -142,19 +137,7 @@ void T_DEX::salvo() {
             codigo = q.ProximoCodigo("DEX00001", 0, "CODIGO");
             fechacreado = FormatDateTime("yyyyMMdd", Date());
         }
-        q.Ejecuto(
-            {"update DEX00001 set", "numeroGuia=" + q.StrQuoted(NumeroGuia) + ",",
-             "remitente=" + n(Remitente) + ",", "paisdestinomercaderia=" + n(PaisDestinoMercaderia) + ",",
-             "destinatarionombre=" + q.StrQuoted(DestinatarioNombre) + ",",
-             "destinatariodireccion=" + q.StrQuoted(DestinatarioDireccion) + ",",
-             "destinatariotelefono=" + q.StrQuoted(DestinatarioTelefono) + ",",
-             "tipobulto=" + q.StrQuoted(TipoBulto) + ",", "bultos=" + TImpQuery::FloatToStr(Bultos) + ",",
-             "pesobruto=" + TImpQuery::FloatToStr(PesoBruto) + ",",
-             "operacion=" + q.StrQuoted(Operacion) + ",", "numerado=" + q.StrQuoted(numerado) + ",",
-             "declaracionano=" + n(DeclaracionAno) + ",", "declaracionnumero=" + n(DeclaracionNumero) + ",",
-             "estado=" + n(estado) + ",", "canal=" + q.StrQuoted(Canal) + ",",
-             "fechacreado=" + q.StrQuoted(fechacreado) + ",", "nombre=" + q.StrQuoted(Nombre),
-             "where codigo=" + n(codigo)});
+        q.Ejecuto(tabla().update(q, *this));
         q.Close();
         Mercaderias.Salvo(q, codigo);
         Sacas.Salvo(q, codigo);
@@ -214,11 +197,11 @@ int T_DEX::Nuevo_id_Mensaje() {
     // The maximum is read and the new row inserted under the lock: two workstations never take one id.
     Transaction t(*db_);
     db_->TakeLock("DEX00004", "tomando un número de mensaje");
-    const int id = q.ProximoCodigo("DEX00004", 0, "CODIGO");
-    q.Ejecuto({"update DEX00004 set", "fecha=" + q.StrQuoted(momento), "where codigo=" + n(id)});
+    const T_MensajeDex mensaje{q.ProximoCodigo("DEX00004", 0, "CODIGO"), momento};
+    q.Ejecuto(tabla_mensajes_dex().update(q, mensaje));
     q.Close();
     t.commit();
-    return id;
+    return mensaje.codigo;
 }
 
 int T_DEX::estado_del_envio(const std::string& oper) const {

@@ -9,6 +9,7 @@
 
 #include "records/MercaderiasDex.h"
 #include "records/Sacas.h"
+#include "records/Tabla.h"
 #include "services/Models.h"
 
 namespace kalma {
@@ -46,7 +47,7 @@ class T_DEX {
     bool cargo(int cod);
     // Stores the declaration with its goods and bags, all in one transaction; a new one (code 0) first takes
     // its code and its creation day. A failure leaves the stored declaration as it was, and a new one
-    // without code. A text longer than its column is refused before anything is written.
+    // without code. Texts longer than their columns are refused (TextosLargos) before anything is written.
     void salvo();
     // Deletes the declaration with its goods and bags, all or nothing.
     void elimino();
@@ -86,6 +87,9 @@ class T_DEX {
     void cargoDexSegunMercaderia(ListModel& lista, const std::string& codigoMercaderia);
 
     int Id() const { return codigo; }
+
+    // The description of DEX00001, whose rows this record holds.
+    static const Tabla<T_DEX>& tabla();
 
     std::string Nombre;
     std::string NumeroGuia;

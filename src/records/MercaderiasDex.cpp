@@ -1,35 +1,37 @@
 #include "records/MercaderiasDex.h"
 
 #include "data/TImpQuery.h"
-#include "records/TablasDex.h"
 
 namespace kalma {
 
-void T_MercaderiasDex::cargo(TImpQuery& Cons, int Codigo) {
-    Clear();
-    Cons.Abro({"select * from DEX00002", "where codigo=" + std::to_string(Codigo), "order by orden"});
-    for (; !Cons.Eof(); Cons.Next()) {
-        T_MercaderiaDex& m = add();
-        m.TipoMercaderia = Cons.FieldByName("tipomercaderia").AsString();
-        m.Descripcion = Cons.FieldByName("descripcion").AsString();
-        m.Cantidad = Cons.FieldByName("cantidad").AsFloat();
-        m.Valor = Cons.FieldByName("valor").AsFloat();
-        m.Moneda = Cons.FieldByName("moneda").AsInteger();
-        m.Unidad = Cons.FieldByName("unidad").AsInteger();
-    }
-    Cons.Close();
+const Tabla<T_MercaderiaDex>& tabla_mercaderias_dex() {
+    using F = T_MercaderiaDex;
+    static constexpr Columna<F> kColumnas[] = {
+        entero("codigo", &F::codigo, kClave | kOculta),
+        entero("orden", &F::orden, kClave | kOculta),
+        texto("tipomercaderia", &F::TipoMercaderia, 10, 0, "el tipo de mercadería"),
+        texto("descripcion", &F::Descripcion, 240, 0, "la descripción de la mercadería"),
+        real("cantidad", &F::Cantidad),
+        entero("unidad", &F::Unidad),
+        entero("moneda", &F::Moneda),
+        real("valor", &F::Valor)};
+    static constexpr Tabla<F> kTabla("DEX00002", kColumnas);
+    return kTabla;
 }
 
-void T_MercaderiasDex::Salvo(TImpQuery& Cons, int Codigo) const {
-    const std::string cod = std::to_string(Codigo);
-    Cons.Ejecuto({"delete from DEX00002", "where codigo=" + cod});
+void T_MercaderiasDex::cargo(TImpQuery& Cons, int Codigo) {
+    Clear();
+    tabla_mercaderias_dex().cargo_todas(Cons, {"where codigo=" + std::to_string(Codigo), "order by orden"},
+                                        *this);
+}
+
+void T_MercaderiasDex::Salvo(TImpQuery& Cons, int Codigo) {
+    Cons.Ejecuto({"delete from DEX00002", "where codigo=" + std::to_string(Codigo)});
     int i = 0;
-    for (const T_MercaderiaDex& m : *this) {
-        // Columns in the order of the table's description.
-        Cons.Ejecuto({insert_de(kDex00002), cod + "," + std::to_string(i++) + ",",
-                      Cons.StrQuoted(m.TipoMercaderia) + "," + Cons.StrQuoted(m.Descripcion) + ",",
-                      TImpQuery::FloatToStr(m.Cantidad) + "," + std::to_string(m.Unidad) + "," +
-                          std::to_string(m.Moneda) + "," + TImpQuery::FloatToStr(m.Valor) + ")"});
+    for (T_MercaderiaDex& m : *this) {
+        m.codigo = Codigo;
+        m.orden = i++;
+        Cons.Ejecuto(tabla_mercaderias_dex().insert(Cons, m));
     }
     Cons.Close();
 }

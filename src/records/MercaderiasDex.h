@@ -3,6 +3,7 @@
 // with its currency and value. Loaded and written back as the lines of one declaration, in order from 0.
 #include <string>
 
+#include "records/Tabla.h"
 #include "services/Coleccion.h"
 
 namespace kalma {
@@ -10,6 +11,8 @@ namespace kalma {
 class TImpQuery;
 
 struct T_MercaderiaDex {
+    int codigo = 0;  // the declaration and the line's place, set when the lines are loaded or saved
+    int orden = 0;
     std::string TipoMercaderia;
     std::string Descripcion;
     double Cantidad = 0;
@@ -17,13 +20,14 @@ struct T_MercaderiaDex {
     int Moneda = 0;
     double Valor = 0;
 };
+const Tabla<T_MercaderiaDex>& tabla_mercaderias_dex();
 
 class T_MercaderiasDex : public Coleccion<T_MercaderiaDex> {
   public:
     // Empties the collection and loads the lines of declaration `Codigo`, in order.
     void cargo(TImpQuery& Cons, int Codigo);
     // Replaces the stored lines of `Codigo` with these, numbered from 0. The caller holds the transaction.
-    void Salvo(TImpQuery& Cons, int Codigo) const;
+    void Salvo(TImpQuery& Cons, int Codigo);
 };
 
 }  // namespace kalma

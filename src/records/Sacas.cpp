@@ -1,24 +1,31 @@
 #include "records/Sacas.h"
 
 #include "data/TImpQuery.h"
-#include "records/TablasDex.h"
 
 namespace kalma {
 
-void T_Sacas::cargo(TImpQuery& Cons, int Codigo) {
-    Clear();
-    Cons.Abro({"select * from DEX00003", "where codigo=" + std::to_string(Codigo), "order by orden"});
-    for (; !Cons.Eof(); Cons.Next()) add().idSaca = Cons.FieldByName("idsaca").AsString();
-    Cons.Close();
+const Tabla<T_Saca>& tabla_sacas() {
+    using F = T_Saca;
+    static constexpr Columna<F> kColumnas[] = {
+        entero("codigo", &F::codigo, kClave | kOculta), entero("orden", &F::orden, kClave | kOculta),
+        texto("idsaca", &F::idSaca, 100, 0, "el identificador de la saca")};
+    static constexpr Tabla<F> kTabla("DEX00003", kColumnas);
+    return kTabla;
 }
 
-void T_Sacas::Salvo(TImpQuery& Cons, int Codigo) const {
-    const std::string cod = std::to_string(Codigo);
-    Cons.Ejecuto({"delete from DEX00003", "where codigo=" + cod});
+void T_Sacas::cargo(TImpQuery& Cons, int Codigo) {
+    Clear();
+    tabla_sacas().cargo_todas(Cons, {"where codigo=" + std::to_string(Codigo), "order by orden"}, *this);
+}
+
+void T_Sacas::Salvo(TImpQuery& Cons, int Codigo) {
+    Cons.Ejecuto({"delete from DEX00003", "where codigo=" + std::to_string(Codigo)});
     int i = 0;
-    for (const T_Saca& s : *this)
-        Cons.Ejecuto(
-            {insert_de(kDex00003), cod + "," + std::to_string(i++) + "," + Cons.StrQuoted(s.idSaca) + ")"});
+    for (T_Saca& s : *this) {
+        s.codigo = Codigo;
+        s.orden = i++;
+        Cons.Ejecuto(tabla_sacas().insert(Cons, s));
+    }
     Cons.Close();
 }
 

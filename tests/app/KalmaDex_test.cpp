@@ -177,7 +177,7 @@ TEST_P(KalmaDex, RechazaDocumentosYOpcionesInvalidos) {
         {R"({"NumeroGuia": "G", "mercaderias": [{"Unidades": 1}]})", "mercaderias[1].Unidades"},
         {R"({"NumeroGuia": "G", "sacas": [{"id": "S"}]})", "sacas[1].id"},
         {R"({"NumeroGuia": "G", "sacas": "S"})", "sacas"},
-        {R"({"NumeroGuia": "G", "TipoBulto": "CAJAS"})", "TipoBulto"},
+        {R"({"NumeroGuia": "G", "TipoBulto": "CAJAS"})", "DEX00001.tipobulto"},
         {R"({"Nombre": "sin guía"})", "NumeroGuia"},
         {R"({"NumeroGuia": "G",)", "JSON"},
     };

@@ -221,11 +221,15 @@ TEST_P(Dex, ATextWiderThanItsColumnIsRefusedNamingTheField) {
     T_DEX d(&t->conn());
     lleno(d, "x", "G1");
     d.TipoBulto = "CAJA";
+    d.Mercaderias.get_item(1).TipoMercaderia = "12345678901";
     try {
         d.salvo();
         FAIL() << "no se rechazó";
-    } catch (const UsageError& e) {
-        EXPECT_NE(std::string(e.what()).find("TipoBulto"), std::string::npos) << e.what();
+    } catch (const TextosLargos& e) {
+        ASSERT_EQ(e.textos.size(), 2u) << e.what();
+        EXPECT_EQ(e.textos[0].columna, "DEX00001.tipobulto");
+        EXPECT_EQ(e.textos[1].columna, "DEX00002.tipomercaderia");
+        EXPECT_NE(std::string(e.what()).find("de la línea 2"), std::string::npos) << e.what();
     }
     EXPECT_EQ(d.Id(), 0);
     EXPECT_EQ(t->scalar("select count(*) from DEX00001"), "0");

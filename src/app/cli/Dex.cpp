@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <any>
 #include <cmath>
 #include <fstream>
@@ -13,11 +14,11 @@
 
 #include "app/cli/Comandos.h"
 #include "app/cli/Opciones.h"
-#include "app/cli/OpcionesManifiesto.h"
 #include "app/core/Compartidos.h"
 #include "records/Configuracion.h"
 #include "records/Dex.h"
 #include "services/Errors.h"
+#include "services/Json.h"
 #include "services/Utilidades.h"
 
 namespace kalma::cli {
@@ -46,12 +47,12 @@ const Reg& reg_de(const ListRow& r) {
 }
 
 // Rows of a declaration list: tab-separated with a header, or a JSON array of objects.
-struct Columna {
+struct ColumnaLista {
     const char* clave;
     bool numero;
 };
 
-void imprimo(const ListModel& lista, const std::vector<Columna>& columnas,
+void imprimo(const ListModel& lista, const std::vector<ColumnaLista>& columnas,
              const std::function<std::vector<std::string>(const ListRow&)>& valores, bool json) {
     if (json) {
         std::cout << "[";
@@ -238,10 +239,6 @@ int xml(const QStringList& args) {
 
 // ---- guardar: a declaration from a JSON document ----
 
-std::string donde(const std::string& prefijo, const QString& clave) {
-    return prefijo + clave.toStdString();
-}
-
 std::string texto_de(const QJsonValue& v, const std::string& campo) {
     if (!v.isString()) throw UsageError("El campo " + campo + " debe ser un texto");
     return v.toString().toStdString();
@@ -259,6 +256,11 @@ double numero_de(const QJsonValue& v, const std::string& campo) {
     return v.toDouble();
 }
 
+bool logico_de(const QJsonValue& v, const std::string& campo) {
+    if (!v.isBool()) throw UsageError("El campo " + campo + " debe ser true o false");
+    return v.toBool();
+}
+
 QJsonArray lista_de(const QJsonValue& v, const std::string& campo) {
     if (!v.isArray()) throw UsageError("El campo " + campo + " debe ser una lista");
     return v.toArray();
@@ -269,97 +271,66 @@ QJsonObject objeto_de(const QJsonValue& v, const std::string& campo) {
     return v.toObject();
 }
 
-void mercaderia_de(const QJsonObject& o, const std::string& prefijo, T_MercaderiaDex& m) {
+// A setter of the field of column `c`, its value read from `v` and its type checked now.
+template <class R>
+std::function<void(R&)> cambio_de(const Columna<R>& c, const QJsonValue& v, const std::string& campo) {
+    return std::visit(
+        [&](auto m) -> std::function<void(R&)> {
+            using T = std::remove_cvref_t<decltype(std::declval<R&>().*m)>;
+            if constexpr (std::is_same_v<T, std::string>)
+                return [m, x = texto_de(v, campo)](R& r) { r.*m = x; };
+            else if constexpr (std::is_same_v<T, int>)
+                return [m, x = entero_de(v, campo)](R& r) { r.*m = x; };
+            else if constexpr (std::is_same_v<T, double>)
+                return [m, x = numero_de(v, campo)](R& r) { r.*m = x; };
+            else
+                return [m, x = logico_de(v, campo)](R& r) { r.*m = x; };
+        },
+        c.campo);
+}
+
+// The changes `o` makes to a record of the table `t`: each key names a column (case aside) that is not a key
+// of the table, except those in `aparte`, which the caller reads.
+template <class R>
+std::vector<std::function<void(R&)>> cambios_de(const Tabla<R>& t, const QJsonObject& o,
+                                                const std::string& prefijo,
+                                                std::initializer_list<const char*> aparte = {}) {
+    std::vector<std::function<void(R&)>> v;
     for (auto it = o.begin(); it != o.end(); ++it) {
-        const QString& k = it.key();
-        const std::string campo = donde(prefijo, k);
-        if (k == "TipoMercaderia")
-            m.TipoMercaderia = texto_de(*it, campo);
-        else if (k == "Descripcion")
-            m.Descripcion = texto_de(*it, campo);
-        else if (k == "Cantidad")
-            m.Cantidad = numero_de(*it, campo);
-        else if (k == "Unidad")
-            m.Unidad = entero_de(*it, campo);
-        else if (k == "Moneda")
-            m.Moneda = entero_de(*it, campo);
-        else if (k == "Valor")
-            m.Valor = numero_de(*it, campo);
-        else
-            throw UsageError("Campo desconocido: " + campo);
+        const std::string clave = it.key().toStdString();
+        if (std::find(aparte.begin(), aparte.end(), clave) != aparte.end()) continue;
+        const Columna<R>* c = t.columna(clave);
+        if (!c || c->es(kClave)) throw UsageError("Campo desconocido: " + prefijo + clave);
+        v.push_back(cambio_de(*c, *it, prefijo + clave));
     }
+    return v;
+}
+
+// The lines of a collection from the array `campo` of the document, each element an object of the fields of
+// the table `t`.
+template <class C, class R>
+C lineas_de(const QJsonValue& valor, const std::string& campo, const Tabla<R>& t) {
+    const QJsonArray a = lista_de(valor, campo);
+    C lineas;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const std::string prefijo = campo + "[" + std::to_string(i + 1) + "]";
+        R& r = lineas.add();
+        for (const auto& cambio : cambios_de(t, objeto_de(a[i], prefijo), prefijo + ".")) cambio(r);
+    }
+    return lineas;
 }
 
 using Cambio = std::function<void(T_DEX&)>;
 
 // What the document changes, each key and type checked before the database is touched.
 std::vector<Cambio> cambios_de(const QJsonObject& o) {
-    static const std::pair<const char*, std::string T_DEX::*> kTextos[] = {
-        {"Nombre", &T_DEX::Nombre},
-        {"NumeroGuia", &T_DEX::NumeroGuia},
-        {"numerado", &T_DEX::numerado},
-        {"DestinatarioNombre", &T_DEX::DestinatarioNombre},
-        {"DestinatarioDireccion", &T_DEX::DestinatarioDireccion},
-        {"DestinatarioTelefono", &T_DEX::DestinatarioTelefono},
-        {"Operacion", &T_DEX::Operacion},
-        {"TipoBulto", &T_DEX::TipoBulto},
-        {"Canal", &T_DEX::Canal},
-        {"fechacreado", &T_DEX::fechacreado}};
-    static const std::pair<const char*, int T_DEX::*> kEnteros[] = {
-        {"Remitente", &T_DEX::Remitente},
-        {"PaisDestinoMercaderia", &T_DEX::PaisDestinoMercaderia},
-        {"estado", &T_DEX::estado},
-        {"DeclaracionAno", &T_DEX::DeclaracionAno},
-        {"DeclaracionNumero", &T_DEX::DeclaracionNumero}};
-    static const std::pair<const char*, double T_DEX::*> kNumeros[] = {{"PesoBruto", &T_DEX::PesoBruto},
-                                                                       {"Bultos", &T_DEX::Bultos}};
-    std::vector<Cambio> v;
-    for (auto it = o.begin(); it != o.end(); ++it) {
-        const QString& k = it.key();
-        const std::string campo = k.toStdString();
-        bool conocido = k == "codigo";  // read by the caller
-        for (const auto& [nombre, miembro] : kTextos)
-            if (campo == nombre) {
-                v.push_back([m = miembro, x = texto_de(*it, campo)](T_DEX& d) { d.*m = x; });
-                conocido = true;
-            }
-        for (const auto& [nombre, miembro] : kEnteros)
-            if (campo == nombre) {
-                v.push_back([m = miembro, x = entero_de(*it, campo)](T_DEX& d) { d.*m = x; });
-                conocido = true;
-            }
-        for (const auto& [nombre, miembro] : kNumeros)
-            if (campo == nombre) {
-                v.push_back([m = miembro, x = numero_de(*it, campo)](T_DEX& d) { d.*m = x; });
-                conocido = true;
-            }
-        if (k == "mercaderias") {
-            const QJsonArray a = lista_de(*it, campo);
-            T_MercaderiasDex nuevas;
-            for (qsizetype i = 0; i < a.size(); ++i) {
-                const std::string prefijo = "mercaderias[" + std::to_string(i + 1) + "]";
-                mercaderia_de(objeto_de(a[i], prefijo), prefijo + ".", nuevas.add());
-            }
-            v.push_back([nuevas](T_DEX& d) { d.Mercaderias = nuevas; });
-            conocido = true;
-        } else if (k == "sacas") {
-            const QJsonArray a = lista_de(*it, campo);
-            T_Sacas nuevas;
-            for (qsizetype i = 0; i < a.size(); ++i) {
-                const std::string prefijo = "sacas[" + std::to_string(i + 1) + "]";
-                const QJsonObject s = objeto_de(a[i], prefijo);
-                T_Saca& saca = nuevas.add();
-                for (auto j = s.begin(); j != s.end(); ++j) {
-                    const std::string nombre = donde(prefijo + ".", j.key());
-                    if (j.key() != "idSaca") throw UsageError("Campo desconocido: " + nombre);
-                    saca.idSaca = texto_de(*j, nombre);
-                }
-            }
-            v.push_back([nuevas](T_DEX& d) { d.Sacas = nuevas; });
-            conocido = true;
-        }
-        if (!conocido) throw UsageError("Campo desconocido: " + campo);
-    }
+    std::vector<Cambio> v = cambios_de(T_DEX::tabla(), o, "", {"codigo", "mercaderias", "sacas"});
+    if (o.contains("mercaderias"))
+        v.push_back(
+            [l = lineas_de<T_MercaderiasDex>(o["mercaderias"], "mercaderias", tabla_mercaderias_dex())](
+                T_DEX& d) { d.Mercaderias = l; });
+    if (o.contains("sacas"))
+        v.push_back([l = lineas_de<T_Sacas>(o["sacas"], "sacas", tabla_sacas())](T_DEX& d) { d.Sacas = l; });
     return v;
 }
 
@@ -428,7 +399,7 @@ int guardar(const QStringList& args) {
     for (const auto& c : cambios) c(d);
     try {
         d.salvo();
-    } catch (const UsageError& e) {
+    } catch (const TextosLargos& e) {
         std::cerr << e.what() << "\n";
         return kUso;
     }
