@@ -133,11 +133,15 @@ void T_DEX::salvo() {
     try {
         Transaction t(*db_);
         if (codigo == 0) {
-            db_->TakeLock("DEX00001", "guardando una declaración de exportación");
-            codigo = q.ProximoCodigo("DEX00001", 0, "CODIGO");
+            // The new row is inserted whole under its new code.
             fechacreado = FormatDateTime("yyyyMMdd", Date());
+            codigo = reservo_clave(q, "DEX00001", "codigo", 0, [&](int nuevo) {
+                codigo = nuevo;
+                return tabla().insert(q, *this);
+            });
+        } else {
+            q.Ejecuto(tabla().update(q, *this));
         }
-        q.Ejecuto(tabla().update(q, *this));
         q.Close();
         Mercaderias.Salvo(q, codigo);
         Sacas.Salvo(q, codigo);
@@ -194,14 +198,14 @@ int T_DEX::existe_dex_por_guia(const std::string& guia) {
 int T_DEX::Nuevo_id_Mensaje() {
     const std::string momento = FormatDateTime("dd/MM/yyyy hh:nn:ss", Now());
     TImpQuery q(db_, true);
-    // The maximum is read and the new row inserted under the lock: two workstations never take one id.
+    // Under the key's lock: two workstations never take one id.
     Transaction t(*db_);
-    db_->TakeLock("DEX00004", "tomando un número de mensaje");
-    const T_MensajeDex mensaje{q.ProximoCodigo("DEX00004", 0, "CODIGO"), momento};
-    q.Ejecuto(tabla_mensajes_dex().update(q, mensaje));
+    const int id = reservo_clave(q, "DEX00004", "codigo", 0, [&](int nuevo) {
+        return tabla_mensajes_dex().insert(q, T_MensajeDex{nuevo, momento});
+    });
     q.Close();
     t.commit();
-    return mensaje.codigo;
+    return id;
 }
 
 int T_DEX::estado_del_envio(const std::string& oper) const {
