@@ -1,8 +1,10 @@
 #include "records/Configuracion.h"
 
+#include <algorithm>
 #include <charconv>
 #include <mutex>
 #include <stdexcept>
+#include <variant>
 
 #include "data/DBConn.h"
 #include "data/DatabaseError.h"
@@ -32,6 +34,53 @@ int entero(const std::string& s) {
     int n = 0;
     const auto [fin, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
     return ec == std::errc() && fin == s.data() + s.size() ? n : 0;
+}
+
+using Miembro = std::variant<std::string T_configuracion::*, int T_configuracion::*, bool T_configuracion::*>;
+
+// The fields kept in a column of CONFIGURACION and written by a save (the password aside).
+struct Columna {
+    const char* campo;
+    const char* columna;
+    Miembro miembro;
+};
+
+const Columna columnas[] = {
+    {"declarante", "declarante", &T_configuracion::declarante},
+    {"casilla", "lugar", &T_configuracion::casilla},
+    {"ruc", "garante", &T_configuracion::ruc},
+    {"prefijo", "prefijo", &T_configuracion::prefijo},
+    {"agrega_prefijo", "agrega_prefijo", &T_configuracion::agrega_prefijo},
+    {"quitar_espacios", "quitar_espacios", &T_configuracion::quitar_espacios},
+    {"cliente_msg_imp", "cliente_msg_imp", &T_configuracion::cliente_msg_imp},
+    {"cliente_msg_exp", "cliente_msg_exp", &T_configuracion::cliente_msg_exp},
+    {"lugar_guia_igual_manif", "lugar_guia", &T_configuracion::lugar_guia_igual_manif},
+    {"sustituir_especiales", "sustituir_especiales", &T_configuracion::sustituir_especiales},
+    {"car_especiales", "car_especiales", &T_configuracion::car_especiales},
+    {"email", "email", &T_configuracion::email},
+    {"userdna", "userdna", &T_configuracion::userdna},
+    {"tipo_envio_dna", "tipo_envio_dna", &T_configuracion::tipo_envio_dna},
+    {"cantEnvios", "cantEnvios", &T_configuracion::cantEnvios},
+    {"salvar_resp", "salvar_resp", &T_configuracion::salvar_resp},
+};
+
+// The folders of the network exchange: field and key of section VAN.
+const struct {
+    const char* campo;
+    const char* clave;
+    std::string T_configuracion::*miembro;
+} carpetasVan[] = {
+    {"dir_in", "ENTRADA", &T_configuracion::dir_in},
+    {"dir_out", "SALIDA", &T_configuracion::dir_out},
+    {"dir_temp", "TEMPORAL", &T_configuracion::dir_temp},
+    {"dir_resp", "DIRRESP", &T_configuracion::dir_resp},
+};
+
+// One piece of a huella: its length first, so that no value can pass for two.
+void agrego(std::string& huella, const std::string& valor) {
+    huella += std::to_string(valor.size());
+    huella += ':';
+    huella += valor;
 }
 
 }  // namespace
@@ -77,6 +126,32 @@ void T_configuracion::cargo() {
     cargo_registro();
 }
 
+std::string T_configuracion::huella_fila() const {
+    std::string h;
+    for (const auto& c : columnas) agrego(h, cons->FieldByName(c.columna).AsString());
+    return h;
+}
+
+std::string T_configuracion::huella_guardada() {
+    std::string h;
+    cons->Abro({"select * from CONFIGURACION"});
+    if (!cons->Eof()) h = huella_fila();
+    cons->Close();
+    std::vector<std::string> checks;
+    for (cons->Abro({"select * from VALIDACIONES"}); !cons->Eof(); cons->Next()) {
+        std::string v;
+        agrego(v, mayusculas_ascii(cons->FieldByName("campo").AsString()));
+        agrego(v, cons->FieldByName("validar").AsInteger() == 1 ? "1" : "0");
+        checks.push_back(std::move(v));
+    }
+    cons->Close();
+    // Rows come in no settled order.
+    std::sort(checks.begin(), checks.end());
+    h += '|';
+    for (const auto& v : checks) h += v;
+    return h;
+}
+
 void T_configuracion::cargo_fila() {
     cons->Abro({"select * from CONFIGURACION"});
     if (cons->Eof()) {
@@ -90,12 +165,16 @@ void T_configuracion::cargo_fila() {
             cons->Close();
             cons->Ejecuto({"insert into CONFIGURACION (garante) values (" + cons->StrQuoted("") + ")"});
             cons->Close();
+            cons->Abro({"select * from CONFIGURACION"});
+            cargado_ = huella_fila();
+            cons->Close();
             tx.commit();
             passdna = leo_secreto(ambito(), "passdna");
             return;
         }
         tx.commit();
     }
+    cargado_ = huella_fila();
     auto texto = [&](const char* c) { return cons->FieldByName(c).AsString(); };
     auto numero = [&](const char* c) { return cons->FieldByName(c).AsInteger(); };
     auto marca = [&](const char* c) { return cons->FieldByName(c).AsInteger() == 1; };
@@ -135,12 +214,20 @@ void T_configuracion::muevo_passdna(const std::string& claro) {
 
 void T_configuracion::cargo_lista_validaciones() {
     validaciones.Clear();
+    std::vector<std::string> checks;
     for (cons->Abro({"select * from VALIDACIONES"}); !cons->Eof(); cons->Next()) {
         auto& v = validaciones.add();
         v.campo = mayusculas_ascii(cons->FieldByName("campo").AsString());
         v.validar = cons->FieldByName("validar").AsInteger() == 1;
+        std::string h;
+        agrego(h, v.campo);
+        agrego(h, v.validar ? "1" : "0");
+        checks.push_back(std::move(h));
     }
     cons->Close();
+    std::sort(checks.begin(), checks.end());
+    cargado_ += '|';
+    for (const auto& h : checks) cargado_ += h;
 }
 
 void T_configuracion::cargo_registro() {
@@ -157,6 +244,10 @@ void T_configuracion::salvo() {
         // The row and the checks go together: a failure part-way must not leave the checks missing (which
         // would turn them off) nor half of them.
         Transaction tx(*db_);
+        // Whole saves and single-field saves of every workstation take turns; what another one stored
+        // since this object loaded is never overwritten.
+        db_->TakeLock("CONFIGURACION", "guardando la configuración");
+        if (huella_guardada() != cargado_) throw ConfiguracionCambiada();
         const auto q = [&](const std::string& s) { return cons->StrQuoted(s); };
         cons->Ejecuto({
             "update CONFIGURACION",
@@ -191,13 +282,92 @@ void T_configuracion::salvo() {
         if (!grabo_secreto(ambito(), "passdna", passdna))
             throw std::runtime_error("No se pudo guardar la contraseña de Aduana en " + doy_dir_registro() +
                                      "; la configuración quedó como estaba");
+        const std::string guardado = huella_guardada();
         tx.commit();
+        cargado_ = guardado;
     }
     grabo_ini("", "VAN", "ENTRADA", dir_in);
     grabo_ini("", "VAN", "SALIDA", dir_out);
     grabo_ini("", "VAN", "TEMPORAL", dir_temp);
     grabo_ini("", "VAN", "DIRRESP", dir_resp);
     publico_carpetas(dir_in, dir_out, dir_temp);
+}
+
+void T_configuracion::salvo_campo(const std::string& campo) {
+    const std::string buscado = mayusculas_ascii(campo);
+    const auto es = [&](const char* nombre) { return mayusculas_ascii(nombre) == buscado; };
+    if (es("passdna")) {
+        if (!grabo_secreto(ambito(), "passdna", passdna))
+            throw std::runtime_error("No se pudo guardar la contraseña de Aduana en " + doy_dir_registro());
+        return;
+    }
+    if (es("enviar_a_desa")) {
+        if (!grabo_enviar_a_desa(enviar_a_desa))
+            throw std::runtime_error("No se pudo guardar enviar_a_desa en " + doy_dir_registro());
+        return;
+    }
+    for (const auto& c : carpetasVan) {
+        if (!es(c.campo)) continue;
+        grabo_ini("", "VAN", c.clave, this->*c.miembro);
+        publico_carpetas(dir_in, dir_out, dir_temp);
+        return;
+    }
+    for (const auto& c : columnas) {
+        if (!es(c.campo)) continue;
+        const std::string valor = std::visit(
+            [&](auto m) -> std::string {
+                const auto& v = this->*m;
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    return bandera(v);
+                else if constexpr (std::is_same_v<T, int>)
+                    return std::to_string(v);
+                else
+                    return cons->StrQuoted(v);
+            },
+            c.miembro);
+        Transaction tx(*db_);
+        db_->TakeLock("CONFIGURACION", "guardando la configuración");
+        const bool alDia = huella_guardada() == cargado_;
+        cons->Ejecuto({"update CONFIGURACION set " + std::string(c.columna) + "=" + valor});
+        cons->Close();
+        // This object's own change does not make a later whole save of it stale; another's does.
+        const std::string guardado = alDia ? huella_guardada() : cargado_;
+        tx.commit();
+        cargado_ = guardado;
+        return;
+    }
+    throw std::invalid_argument("No es un campo de la configuración que se pueda guardar: " + campo);
+}
+
+void T_configuracion::salvo_validacion(const std::string& campo, bool validar) {
+    const std::string nombre = mayusculas_ascii(campo);
+    const auto q = [&](const std::string& s) { return cons->StrQuoted(s); };
+    {
+        Transaction tx(*db_);
+        db_->TakeLock("CONFIGURACION", "guardando la configuración");
+        const bool alDia = huella_guardada() == cargado_;
+        cons->Ejecuto({"delete from VALIDACIONES where campo=" + q(nombre)});
+        cons->Close();
+        cons->Ejecuto(
+            {"insert into VALIDACIONES (campo,validar) values (", q(nombre) + ",", validar ? "1)" : "0)"});
+        cons->Close();
+        const std::string guardado = alDia ? huella_guardada() : cargado_;
+        tx.commit();
+        cargado_ = guardado;
+    }
+    bool hay = false;
+    for (int i = 0; i < validaciones.Count(); ++i) {
+        auto& v = validaciones.getitem(i);
+        if (mayusculas_ascii(v.campo) != nombre) continue;
+        v.validar = validar;
+        hay = true;
+    }
+    if (!hay) {
+        auto& v = validaciones.add();
+        v.campo = nombre;
+        v.validar = validar;
+    }
 }
 
 void T_configuracion::cargo_validaciones(ListModel& lista) const {

@@ -4,6 +4,7 @@
 // One object is made at start-up on the shared connection; it loads everything when made, holds it in
 // public fields for the rest of the program, and writes it back on request.
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,13 @@ struct CarpetasVan {
 };
 CarpetasVan doy_carpetas_van();
 
+// A whole save refused because another workstation changed the stored configuration after this one
+// loaded it.
+class ConfiguracionCambiada : public std::runtime_error {
+  public:
+    ConfiguracionCambiada() : std::runtime_error("otro puesto cambió la configuración; vuelva a cargarla") {}
+};
+
 class T_configuracion {
   public:
     // Adds the email column when missing, then loads. A missing CONFIGURACION or VALIDACIONES table
@@ -55,7 +63,16 @@ class T_configuracion {
     void cargo();
     // Writes everything back: the row and the checks in one transaction (a failure leaves both as they
     // were and reaches the caller), the password to the secrets' store, the folders to the settings store.
+    // When the stored row or checks changed since they were loaded, nothing is written and
+    // ConfiguracionCambiada is raised.
     void salvo();
+    // Writes back one field only, by its name (as declared here, without regard to case): its column, or
+    // its place in the settings or secrets' store. Other fields and the checks stay as stored. Raises
+    // std::invalid_argument for a name that is not a writable field.
+    void salvo_campo(const std::string& campo);
+    // Stores one check only (its field upper-cased), replacing any stored check of that field, and sets
+    // it in `validaciones`.
+    void salvo_validacion(const std::string& campo, bool validar);
 
     // One row per check: caption `campo`, checked = `validar`.
     void cargo_validaciones(ListModel& lista) const;
@@ -106,8 +123,13 @@ class T_configuracion {
     // Moves a clear password of the table to the secrets' store and blanks the column.
     void muevo_passdna(const std::string& claro);
     std::string ambito() const;
+    // The stored row and checks as one text, read in the caller's transaction; the row part from the
+    // query's current row.
+    std::string huella_fila() const;
+    std::string huella_guardada();
 
     DBConn* db_;
+    std::string cargado_;  // huella of what the last load or save saw stored
 };
 
 }  // namespace kalma

@@ -2,8 +2,10 @@
 // kalma base crear, with its settings in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include "support/Kalma.h"
 #include "support/TestDatabase.h"
@@ -41,6 +43,9 @@ TEST_P(KalmaConfiguracion, FijaCadaCampoYLoMuestra) {
         QString campo, valor;
         QJsonValue esperado;
     };
+    const QString van = QString::fromStdString(dir.file("van"));
+    for (const char* sub : {"entrada", "salida", "temporal", "resp"})
+        ASSERT_TRUE(QDir().mkpath(van + "/" + sub));
     const std::vector<Caso> casos = {
         {"declarante", "Despachante O'Brien \\ Cía", "Despachante O'Brien \\ Cía"},
         {"casilla", "\u05e9\u05dc\u05d5\u05dd", "\u05e9\u05dc\u05d5\u05dd"},
@@ -54,10 +59,10 @@ TEST_P(KalmaConfiguracion, FijaCadaCampoYLoMuestra) {
         {"sustituir_especiales", "1", true},
         {"car_especiales", "áé\U0001F4E6", "áé\U0001F4E6"},
         {"email", "aduana@despachante.com.uy", "aduana@despachante.com.uy"},
-        {"dir_in", "/srv/van/entrada", "/srv/van/entrada"},
-        {"dir_out", "/srv/van/salida", "/srv/van/salida"},
-        {"dir_temp", "/tmp/van", "/tmp/van"},
-        {"dir_resp", "/srv/van/resp", "/srv/van/resp"},
+        {"dir_in", van + "/entrada", van + "/entrada"},
+        {"dir_out", van + "/salida", van + "/salida"},
+        {"dir_temp", van + "/temporal", van + "/temporal"},
+        {"dir_resp", van + "/resp", van + "/resp"},
         {"userdna", "usuario.dna", "usuario.dna"},
         {"tipo_envio_dna", "2", 2},
         {"cantenvios", "3", 3},  // names without regard to case
@@ -111,6 +116,56 @@ TEST_P(KalmaConfiguracion, LaContrasenaNoSeMuestraNiQuedaEnLaBase) {
     EXPECT_FALSE(json().value("passdna_guardada").toBool());
 }
 
+// Workstations changing different fields at the same moment: every change is kept, the checks too.
+TEST_P(KalmaConfiguracion, FijarALaVezNoPierdeCambios) {
+    const std::vector<QStringList> cambios = {
+        {"declarante", "Declarante %1"},
+        {"email", "puesto%1@despachante.com.uy"},
+        {"casilla", "Casilla %1"},
+        {"validacion.PESO", "%2"},
+    };
+    for (const int n : {2, 4}) {
+        for (int ronda = 0; ronda < 3; ++ronda) {
+            const QString marca = QString::number(n * 10 + ronda);
+            std::vector<std::unique_ptr<QProcess>> procesos;
+            for (int i = 0; i < n; ++i) {
+                const QString& forma = cambios[static_cast<size_t>(i)][1];
+                const QString valor = forma == "%2" ? QString(ronda % 2 ? "0" : "1") : forma.arg(marca);
+                procesos.push_back(std::make_unique<QProcess>());
+                kalma.arranco(*procesos.back(), {"configuracion", "fijar", "--alias", alias,
+                                                 cambios[static_cast<size_t>(i)][0], valor});
+            }
+            for (auto& p : procesos) {
+                ASSERT_TRUE(p->waitForFinished(60000));
+                EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+            }
+            const QJsonObject o = json();
+            EXPECT_EQ(o.value("declarante").toString(), "Declarante " + marca) << n;
+            EXPECT_EQ(o.value("email").toString(), "puesto" + marca + "@despachante.com.uy") << n;
+            if (n < 4) continue;
+            EXPECT_EQ(o.value("casilla").toString(), "Casilla " + marca);
+            EXPECT_EQ(t->rows("select validar from VALIDACIONES where campo='PESO'"),
+                      std::vector<std::string>{ronda % 2 ? "0" : "1"});
+        }
+    }
+    // The other checks stayed as a new database has them.
+    EXPECT_EQ(t->scalar("select validar from VALIDACIONES where campo='MASTER'"), "1");
+    EXPECT_EQ(t->rows("select count(*) from CONFIGURACION"), std::vector<std::string>{"1"});
+}
+
+// A stored text is shown as stored, but a control character in it cannot act on the terminal.
+TEST_P(KalmaConfiguracion, MostrarEscapaLosCaracteresDeControl) {
+    t->exec("update CONFIGURACION set declarante='a\x1b[2J\nb'");
+    t->exec("insert into VALIDACIONES (campo,validar) values ('\x1b]0;X\x07',1)");
+    const Salida s = configuracion({"mostrar"});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(s.out.find('\x07'), std::string::npos);
+    EXPECT_NE(s.out.find("declarante              a\\x1b[2J\\x0ab\n"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("  \\x1b]0;X\\x07 "), std::string::npos) << s.out;
+    EXPECT_EQ(json().value("declarante").toString(), "a\x1b[2J\nb");
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, KalmaConfiguracion, ::testing::ValuesIn(test::engines()),
                          [](const auto& info) { return test::engineLabel(info.param); });
 
@@ -132,6 +187,18 @@ TEST_P(KalmaConfiguracionUso, UnErrorDeUsoNoCambiaNada) {
          "Valor inválido para cantEnvios: debe ser un número entero\n"},
         {{"fijar", "agrega_prefijo", "2"}, "Valor inválido para agrega_prefijo: use 1 o 0 (sí o no)\n"},
         {{"fijar", "ruc", "123456789012345678901"}, "El valor de ruc tiene 21 caracteres; caben 20\n"},
+        {{"fijar", "ruc", "21.445566.0018"}, "Valor inválido para ruc: el RUC son 12 dígitos"},
+        {{"fijar", "ruc", "2144556600"}, "Valor inválido para ruc: el RUC son 12 dígitos"},
+        {{"fijar", "email", "aduana.despachante.com.uy"}, "Valor inválido para email: una dirección"},
+        {{"fijar", "email", "a@b@c"}, "Valor inválido para email: una dirección"},
+        {{"fijar", "email", "a@b.uy, otro@c.uy"}, "Valor inválido para email: una dirección"},
+        {{"fijar", "dir_in", "/no/existe/entrada"},
+         "Valor inválido para dir_in: la carpeta /no/existe/entrada no existe\n"},
+        {{"fijar", "dir_resp", "/etc/passwd"},
+         "Valor inválido para dir_resp: la carpeta /etc/passwd no existe\n"},
+        {{"fijar", "validacion.PAIS", "quizás"},
+         "Valor inválido para validacion.PAIS: use 1 o 0 (sí o no)\n"},
+        {{"fijar", "validacion.", "1"}, "Indique el campo de la validación"},
         {{"fijar", "prefijo", "A", "B"}, "Sobra el argumento: B\n"},
         {{"mostrar", "--xml"}, "Opción desconocida: --xml\n"},
     };
@@ -142,6 +209,9 @@ TEST_P(KalmaConfiguracionUso, UnErrorDeUsoNoCambiaNada) {
         EXPECT_EQ(s.out, "");
     }
     EXPECT_EQ(t->rows("select * from CONFIGURACION"), antes);
+    // An empty value clears a field whatever its shape.
+    for (const char* campo : {"email", "ruc", "dir_in"})
+        EXPECT_EQ(configuracion({"fijar", campo, ""}).codigo, 0) << campo;
     const Salida s = kalma({"configuracion", "mostrar", "--alias", "NOEXISTE"});
     EXPECT_EQ(s.codigo, 1);
     EXPECT_EQ(s.err.substr(0, 38), "No se conecto a base de datos Courier\n");

@@ -225,6 +225,46 @@ TEST_P(Configuracion, AFailedSaveLeavesRowAndChecksAsTheyWere) {
     EXPECT_TRUE(T_configuracion(&t->conn()).valido("MASTER"));
 }
 
+// A whole save (the window's) never overwrites what another workstation stored after this one loaded;
+// its own single-field saves and a reload make it current again.
+TEST_P(Configuracion, AWholeSaveRefusesAChangedStoredConfiguration) {
+    T_configuracion c(&t->conn());
+    DBConn otra;
+    ASSERT_TRUE(otra.Connect(t->parameters()));
+    {
+        T_configuracion o(&otra);
+        o.email = "otro@puesto.uy";
+        o.salvo_campo("email");
+    }
+    c.declarante = "mio";
+    try {
+        c.salvo();
+        FAIL() << "saved over another workstation's change";
+    } catch (const ConfiguracionCambiada& e) {
+        EXPECT_STREQ(e.what(), "otro puesto cambió la configuración; vuelva a cargarla");
+    }
+    EXPECT_EQ(t->rows("select declarante, email from CONFIGURACION"),
+              std::vector<std::string>{"|otro@puesto.uy"});
+
+    c.cargo();
+    EXPECT_EQ(c.email, "otro@puesto.uy");
+    c.declarante = "mio";
+    c.salvo_campo("declarante");
+    c.prefijo = "KQZ";
+    c.salvo();  // its own saves do not make it stale
+    EXPECT_EQ(t->rows("select declarante, email, prefijo from CONFIGURACION"),
+              std::vector<std::string>{"mio|otro@puesto.uy|KQZ"});
+
+    // A check changed elsewhere counts as well.
+    T_configuracion(&otra).salvo_validacion("peso", true);
+    EXPECT_THROW(c.salvo(), ConfiguracionCambiada);
+    EXPECT_EQ(t->scalar("select validar from VALIDACIONES where campo='PESO'"), "1");
+    c.cargo();
+    EXPECT_TRUE(c.valido("peso"));
+    c.salvo();
+    EXPECT_EQ(t->scalar("select count(*) from VALIDACIONES"), "5");
+}
+
 TEST_P(Configuracion, AClearPasswordMovesToTheSecretsFile) {
     t->exec("update CONFIGURACION set passdna='antigua''clave'");
     {

@@ -4,8 +4,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <variant>
 
 #include "app/cli/Comandos.h"
@@ -61,6 +64,7 @@ const std::vector<Campo>& campos() {
 }
 
 constexpr const char* kPassdna = "passdna";
+constexpr const char* kPrefijoChequeo = "VALIDACION.";
 
 const Campo* busco_campo(const std::string& nombre) {
     for (const auto& c : campos())
@@ -73,6 +77,30 @@ std::string nombres_de_campos() {
     for (const auto& c : campos())
         if (!c.soloLectura) s += (s.empty() ? "" : ", ") + std::string(c.nombre);
     return s;
+}
+
+// A stored text as the terminal may show it: control characters (escape sequences among them, and the
+// C1 controls in their UTF-8 form) written as \xHH or \u00HH, so that nothing stored acts on the terminal.
+std::string visible(const std::string& s) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto u = static_cast<unsigned char>(s[i]);
+        const auto sigue = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+        if (u < 0x20 || u == 0x7f) {
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else if (u == 0xc2 && sigue >= 0x80 && sigue <= 0x9f) {
+            out += "\\u00";
+            out += hex[sigue >> 4];
+            out += hex[sigue & 15];
+            ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
 }
 
 std::string como_texto(const T_configuracion& conf, const Campo& c) {
@@ -132,14 +160,15 @@ int mostrar(const QStringList& args) {
         for (const auto& c : campos()) ancho = std::max(ancho, std::string(c.nombre).size());
         for (const auto& c : campos())
             std::cout << c.nombre << std::string(ancho + 2 - std::string(c.nombre).size(), ' ')
-                      << como_texto(conf, c) << "\n";
+                      << visible(como_texto(conf, c)) << "\n";
         std::cout << "validaciones";
         if (conf.validaciones.Count() == 0) std::cout << std::string(ancho + 2 - 12, ' ') << "(ninguna)";
         std::cout << "\n";
         for (int i = 0; i < conf.validaciones.Count(); ++i) {
             const auto& v = conf.validaciones.getitem(i);
-            const size_t n = caracteres(v.campo) + 2;
-            std::cout << "  " << v.campo << std::string(ancho + 2 > n ? ancho + 2 - n : 1, ' ')
+            const std::string campo = visible(v.campo);
+            const size_t n = caracteres(campo) + 2;
+            std::cout << "  " << campo << std::string(ancho + 2 > n ? ancho + 2 - n : 1, ' ')
                       << (v.validar ? "sí" : "no") << "\n";
         }
     }
@@ -165,6 +194,31 @@ bool entero(const std::string& valor, int& n) {
     return !valor.empty() && ec == std::errc() && fin == valor.data() + valor.size();
 }
 
+// What a text field's value must look like beyond its length; empty when it may be stored. An empty
+// value always may: it clears the field.
+std::string reparo(const std::string& nombre, const std::string& valor) {
+    if (valor.empty()) return {};
+    if (nombre == "email") {
+        const size_t arroba = valor.find('@');
+        const bool forma =
+            arroba != std::string::npos && arroba > 0 && arroba + 1 < valor.size() &&
+            valor.find('@', arroba + 1) == std::string::npos &&
+            std::none_of(valor.begin(), valor.end(), [](char ch) {
+                const auto u = static_cast<unsigned char>(ch);
+                return u <= 0x20 || u == 0x7f || ch == ',' || ch == ';' || ch == '<' || ch == '>';
+            });
+        if (!forma) return "una dirección de correo tiene la forma nombre@dominio, sin espacios";
+    } else if (nombre == "ruc") {
+        const bool forma = valor.size() == 12 && std::all_of(valor.begin(), valor.end(),
+                                                             [](char ch) { return ch >= '0' && ch <= '9'; });
+        if (!forma) return "el RUC son 12 dígitos, sin puntos ni guiones";
+    } else if (nombre.rfind("dir_", 0) == 0) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(valor, ec)) return "la carpeta " + valor + " no existe";
+    }
+    return {};
+}
+
 // Sets the field from the typed value; a value that does not fit raises UsageError.
 void asigno(T_configuracion& conf, const Campo& c, const std::string& valor) {
     const std::string nombre = c.nombre;
@@ -182,6 +236,8 @@ void asigno(T_configuracion& conf, const Campo& c, const std::string& valor) {
                 if (c.largo > 0 && caracteres(valor) > static_cast<std::size_t>(c.largo))
                     throw UsageError("El valor de " + nombre + " tiene " + std::to_string(caracteres(valor)) +
                                      " caracteres; caben " + std::to_string(c.largo));
+                if (const std::string r = reparo(nombre, valor); !r.empty())
+                    throw UsageError("Valor inválido para " + nombre + ": " + r);
                 v = valor;
             }
         },
@@ -198,27 +254,41 @@ int fijar(const QStringList& args) {
     parser.agrego_posicional(
         "VALOR",
         "Valor nuevo: texto, número entero, o 1/0 (sí/no) en las marcas. Un valor que empieza con - va "
-        "tras --: kalma configuracion fijar -- cliente_msg_exp -5");
+        "tras --: kalma configuracion fijar -- cliente_msg_exp -5. Una validación se fija con "
+        "validacion.CAMPO: kalma configuracion fijar validacion.PAIS 1");
     if (const auto salida = parser.analizo(args)) return *salida;
     const QStringList pos = parser.positionalArguments();
     const Campo* campo = nullptr;
+    std::optional<std::string> chequeo;  // the field of a check, for validacion.CAMPO
     std::string valor;
     try {
         if (pos.isEmpty()) throw UsageError("Indique el campo: kalma configuracion fijar CAMPO VALOR");
-        campo = busco_campo(pos[0].toStdString());
-        if (!campo)
-            throw UsageError("Campo desconocido: " + pos[0].toStdString() +
-                             "\nCampos: " + nombres_de_campos());
-        if (campo->soloLectura)
-            throw UsageError(std::string("El campo ") + campo->nombre + " es de solo lectura");
-        if (pos.size() > 1) {
+        const std::string nombre = pos[0].toStdString();
+        if (mayusculas_ascii(nombre).rfind(kPrefijoChequeo, 0) == 0) {
+            chequeo = nombre.substr(std::string(kPrefijoChequeo).size());
+            const bool raro = std::any_of(chequeo->begin(), chequeo->end(), [](char ch) {
+                return static_cast<unsigned char>(ch) <= 0x20 || ch == 0x7f;
+            });
+            if (chequeo->empty() || raro)
+                throw UsageError(
+                    "Indique el campo de la validación: kalma configuracion fijar validacion.PAIS 1");
+            if (pos.size() < 2)
+                throw UsageError("Falta el valor: kalma configuracion fijar " + nombre + " VALOR");
             valor = pos[1].toStdString();
-        } else if (campo->nombre == std::string(kPassdna)) {
-            std::getline(std::cin, valor);
-            if (!valor.empty() && valor.back() == '\r') valor.pop_back();
         } else {
-            throw UsageError(std::string("Falta el valor: kalma configuracion fijar ") + campo->nombre +
-                             " VALOR");
+            campo = busco_campo(nombre);
+            if (!campo) throw UsageError("Campo desconocido: " + nombre + "\nCampos: " + nombres_de_campos());
+            if (campo->soloLectura)
+                throw UsageError(std::string("El campo ") + campo->nombre + " es de solo lectura");
+            if (pos.size() > 1) {
+                valor = pos[1].toStdString();
+            } else if (campo->nombre == std::string(kPassdna)) {
+                std::getline(std::cin, valor);
+                if (!valor.empty() && valor.back() == '\r') valor.pop_back();
+            } else {
+                throw UsageError(std::string("Falta el valor: kalma configuracion fijar ") + campo->nombre +
+                                 " VALOR");
+            }
         }
     } catch (const UsageError& e) {
         std::cerr << e.what() << "\n";
@@ -227,22 +297,27 @@ int fijar(const QStringList& args) {
     DBConn db;
     if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
     T_configuracion conf(&db);
+    if (chequeo) {
+        bool validar = false;
+        if (!marca(valor, validar)) {
+            std::cerr << "Valor inválido para " << pos[0].toStdString() << ": use 1 o 0 (sí o no)\n";
+            return kUso;
+        }
+        conf.salvo_validacion(*chequeo, validar);
+        std::cout << "Guardado validacion." << mayusculas_ascii(*chequeo) << ": " << (validar ? "sí" : "no")
+                  << "\n";
+        std::cout.flush();
+        return std::cout ? kOk : kFalloBase;
+    }
     try {
         asigno(conf, *campo, valor);
     } catch (const UsageError& e) {
         std::cerr << e.what() << "\n";
         return kUso;
     }
-    if (campo->nombre == std::string("enviar_a_desa")) {
-        // Kept in the settings store only, never in the database.
-        if (!conf.grabo_enviar_a_desa(conf.enviar_a_desa)) {
-            std::cerr << "No se pudo guardar enviar_a_desa en la configuración del usuario\n";
-            return kFalloBase;
-        }
-    } else {
-        conf.salvo();
-    }
-    std::cout << "Guardado " << campo->nombre << ": " << como_texto(conf, *campo) << "\n";
+    // Only this field is written: what other workstations change at the same time stays.
+    conf.salvo_campo(campo->nombre);
+    std::cout << "Guardado " << campo->nombre << ": " << visible(como_texto(conf, *campo)) << "\n";
     std::cout.flush();
     return std::cout ? kOk : kFalloBase;
 }
