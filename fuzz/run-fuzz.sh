@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs each for a while in parallel, seeded from the test workbooks.
+# Builds the fuzz targets with clang and runs each for a while in parallel, seeded from the test workbooks
+# and the sample replies of fuzz/corpus.
 # Usage: fuzz/run-fuzz.sh [seconds per target, default 210]. Findings land in build-fuzz/findings/<format>/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-210}
 out=$root/build-fuzz
 CC=clang CXX=clang++ cmake -S "$root" -B "$out" -DKALMA_FUZZ=ON -DKALMA_GUI=OFF -DKALMA_TESTS=OFF -DKALMA_BENCH=OFF >/dev/null
-cmake --build "$out" -j"$(nproc)" --target fuzz_xlsx fuzz_xls fuzz_ods fuzz_csv >/dev/null
+cmake --build "$out" -j"$(nproc)" --target fuzz_xlsx fuzz_xls fuzz_ods fuzz_csv fuzz_respuesta >/dev/null
 
 seed() {  # seed <format> <files...>
   local dir=$out/corpus/$1; shift
@@ -24,10 +25,11 @@ seed ods "$data"/writers/libreoffice.ods
 unzip -p "$data"/writers/libreoffice.ods content.xml > "$out/corpus/ods/content.xml"
 seed xls "$data"/writers/libreoffice.xls
 seed csv "$data"/workbooks/*.csv
+seed respuesta "$root"/fuzz/corpus/respuesta/*
 
 mkdir -p "$out/findings"
 pids=()
-for format in xlsx xls ods csv; do
+for format in xlsx xls ods csv respuesta; do
   mkdir -p "$out/findings/$format"
   ( cd "$out/findings/$format" && LSAN_OPTIONS=suppressions=$root/fuzz/lsan.supp "$out/fuzz/fuzz_$format" -max_total_time="$seconds" -rss_limit_mb=2048 \
       -timeout=10 -max_len=262144 -dict="$root/fuzz/xml.dict" -print_final_stats=1 \
@@ -39,7 +41,7 @@ for pid in "${pids[@]}"; do wait "$pid" || true; done
 # An artifact whose replay passes was reported from the child process that runs FreeXL (its own memory
 # errors, which the reader survives and turns into a message); the others are the reader's.
 replay=$(mktemp -d)
-for format in xlsx xls ods csv; do
+for format in xlsx xls ods csv respuesta; do
   total=0 handled=0
   for f in "$out/findings/$format"/crash-* "$out/findings/$format"/leak-* "$out/findings/$format"/timeout-* \
            "$out/findings/$format"/oom-*; do

@@ -1,5 +1,6 @@
 #pragma once
 // Connection settings, read from the settings store with their defaults.
+#include <cstddef>
 #include <string>
 
 namespace kalma {
@@ -13,5 +14,13 @@ std::string remoteDataServiceEndpoint();
 
 // The remote data service the settings name ("Base/ServicioDatos"), or empty when they name none.
 std::string namedDataService();
+
+// The longest reply accepted from the remote data service, in bytes. Setting "Base/ServicioDatosMaximoMB"
+// (whole megabytes); 128 MB when missing or not a positive number.
+std::size_t remoteDataServiceReplyLimit();
+
+// Whether the remote data service may be reached over plain http://, whose password crosses the network
+// in the clear. Setting "Base/ServicioDatosPermiteHttp" = 1, for a trusted network; off by default.
+bool remoteDataServiceAllowsHttp();
 
 }  // namespace kalma

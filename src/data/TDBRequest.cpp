@@ -1,7 +1,8 @@
 #include "data/TDBRequest.h"
 
-#include <charconv>
+#include <string_view>
 
+#include "data/DBSettings.h"
 #include "services/Ansi.h"
 #include "services/HttpsClient.h"
 #include "services/Utilidades.h"
@@ -58,54 +59,26 @@ std::string element(const std::string& name, const std::string& text, const char
     return "<" + name + ">" + ansi + "</" + name + ">\r\n";
 }
 
-std::string leadingReply(std::string text) {
+std::string_view leadingReply(const std::string& text) {
     // The reply was decoded already: a declaration naming its encoding must not decode it again.
-    size_t b = text.find_first_not_of(" \t\r\n");
-    if (b != std::string::npos && text.compare(b, 5, "<?xml") == 0) {
-        const size_t e = text.find("?>", b);
-        if (e != std::string::npos) text.erase(0, e + 2);
+    std::string_view v(text);
+    size_t b = v.find_first_not_of(" \t\r\n");
+    if (b != std::string::npos && v.compare(b, 5, "<?xml") == 0) {
+        const size_t e = v.find("?>", b);
+        if (e != std::string::npos) v.remove_prefix(e + 2);
     }
-    return text;
+    return v;
 }
 
-std::string valueOf(const XmlNode* value, TFieldType type) {
-    switch (type) {
-        case ftSmallint:
-        case ftInteger:
-        case ftWord:
-            return std::to_string(xml_entero(value, "FieldValue"));
-        case ftFloat:
-        case ftCurrency: {
-            char buf[32];
-            auto r = std::to_chars(buf, buf + sizeof buf, xml_real(value, "FieldValue"));
-            return std::string(buf, r.ptr);
-        }
-        case ftDate:
-            return FormatDateTime("yyyy-MM-dd", xml_fecha(value, "FieldValue", ""));
-        case ftTime:
-            return FormatDateTime("HH:nn:ss", xml_fecha(value, "FieldValue", ""));
-        case ftDateTime:
-            return FormatDateTime("yyyy-MM-dd HH:nn:ss", xml_fecha(value, "FieldValue", ""));
-        default:
-            return xml_texto(value, "FieldValue");
-    }
-}
-
-TFieldType typeOf(const std::string& name) {
-    static const struct {
-        const char* name;
-        TFieldType type;
-    } types[] = {{"ftString", ftString}, {"ftSmallint", ftInteger}, {"ftInteger", ftInteger},
-                 {"ftWord", ftInteger},  {"ftFloat", ftFloat},      {"ftCurrency", ftCurrency},
-                 {"ftDate", ftDate},     {"ftTime", ftTime},        {"ftDateTime", ftDateTime}};
-    for (const auto& t : types)
-        if (name == t.name) return t.type;
-    return ftString;
+bool startsWithNoCase(const std::string& s, const char* prefix) {
+    return mayusculas_ascii(s.substr(0, std::char_traits<char>::length(prefix))) == mayusculas_ascii(prefix);
 }
 
 }  // namespace
 
-TDBRequest::TDBRequest() : Pag(std::make_unique<THttpsClient>()) {}
+TDBRequest::TDBRequest() : Pag(std::make_unique<THttpsClient>()) {
+    Pag->LimiteRespuesta(remoteDataServiceReplyLimit());
+}
 
 TDBRequest::~TDBRequest() = default;
 
@@ -149,70 +122,37 @@ void TDBRequest::CreateRequest(TDBAction Operacion, std::string& Ms) const {
 }
 
 std::string TDBRequest::Execute(const std::string& Ms) {
-    const std::string reply = Pag->Post(Host, Ms);
+    // The request carries the database password: over plain http it would cross the network readable.
+    if (startsWithNoCase(Host, "http://") && !remoteDataServiceAllowsHttp())
+        throw DatabaseError("El servicio de datos " + Host +
+                            " no usa https://: la contraseña viajaría sin cifrar. Use una dirección "
+                            "https:// o, solo en una red de confianza, permita http con el ajuste "
+                            "ServicioDatosPermiteHttp=1 de la sección [Base]");
+    std::string reply = Pag->Post(Host, Ms);
     if (Pag->TransportFailed())
         throw DatabaseError("No se pudo comunicar con el servicio de datos: " + Pag->TransportError(), {},
                             DbFailure::ServerDown);
-    return de_ansi(reply);
+    // Only a success status carries an answer of the service; an error page may hold anything.
+    if (Pag->httpRes < 200 || Pag->httpRes > 299)
+        throw DatabaseError("El servicio de datos respondió con el estado HTTP " +
+                                std::to_string(Pag->httpRes) + "; no se tomó como respuesta",
+                            {}, DbFailure::ServerDown);
+    std::string text = de_ansi(reply);
+    reply = std::string();  // the undecoded body is not kept while the reply is parsed
+    return text;
 }
 
 std::unique_ptr<XmlNode> TDBRequest::Run(TDBAction Operacion, std::string* replyText) {
     std::string ms;
     CreateRequest(Operacion, ms);
-    const std::string reply = Execute(ms);
-    if (replyText) *replyText = reply;
+    std::string reply = Execute(ms);
     std::string why;
     auto root = xml_parseo(leadingReply(reply), &why);
     if (!root)
         throw DatabaseError("El servicio de datos no respondió un XML válido (estado HTTP " +
                             std::to_string(Pag->httpRes) + "): " + why);
+    if (replyText) *replyText = std::move(reply);
     return root;
-}
-
-int replyError(const XmlNode* root) {
-    const XmlNode* e = root ? root->hijo("Error") : nullptr;
-    if (!e) e = xml_busco_hijo(root, "Error");
-    if (!e || !e->esTexto()) return 0;
-    const std::string t = recorto(e->text);
-    int v = 0;
-    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    return r.ec == std::errc() ? v : 0;
-}
-
-DatabaseError replyFailure(const XmlNode* root, int error) {
-    DiagRecord r;
-    r.sqlState = xml_texto(root, "SqlState");
-    if (r.sqlState.empty()) r.sqlState = "HY000";
-    r.nativeCode = xml_entero(root, "NativeError");
-    r.message = xml_texto(root, "Message");
-    std::string what = "El servicio de datos informó el error " + std::to_string(error);
-    if (!r.message.empty()) what += ": " + r.message;
-    const DbFailure failure = r.sqlState.rfind("28", 0) == 0 ? DbFailure::WrongLogin : DbFailure::Other;
-    return DatabaseError(what, {r}, failure);
-}
-
-void loadResultSet(const XmlNode* root, std::vector<TFieldDef>& defs, std::vector<Row>& rows) {
-    defs.clear();
-    rows.clear();
-    MemTable table;
-    if (const XmlNode* fields = xml_busco_hijo(root, "Fields"))
-        for (const auto& f : fields->children)
-            table.FieldDefs.push_back({xml_texto(f.get(), "FieldName"),
-                                       typeOf(xml_texto(f.get(), "FieldType")),
-                                       xml_entero(f.get(), "FieldSize")});
-    if (const XmlNode* data = xml_busco_hijo(root, "Data")) {
-        for (const auto& row : data->children) {
-            Row r(table.FieldDefs.size());
-            for (const auto& value : row->children) {
-                const int i = table.FieldIndex(xml_texto(value.get(), "FieldName"));
-                if (i < 0) continue;
-                r[static_cast<size_t>(i)] =
-                    valueOf(value.get(), table.FieldDefs[static_cast<size_t>(i)].DataType);
-            }
-            rows.push_back(std::move(r));
-        }
-    }
-    defs = std::move(table.FieldDefs);
 }
 
 }  // namespace kalma

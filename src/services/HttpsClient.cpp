@@ -35,9 +35,11 @@ int integerValue(const std::string& text) {
     return v;
 }
 
-size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+// A size in bytes as a person reads it: "64 MB", "512 KB", "900 bytes".
+std::string bytesText(std::size_t n) {
+    if (n >= 1024 * 1024 && n % (1024 * 1024) == 0) return std::to_string(n / (1024 * 1024)) + " MB";
+    if (n >= 1024 && n % 1024 == 0) return std::to_string(n / 1024) + " KB";
+    return std::to_string(n) + " bytes";
 }
 
 std::string reason(CURLcode code, const char* detail) {
@@ -86,8 +88,21 @@ struct THttpsClient::Curl {
     CURL* h = nullptr;
     char error[CURL_ERROR_SIZE] = {};
     std::string user, password;
+    std::string* body = nullptr;
+    std::size_t limit = 0;  // bytes of body accepted; 0: no limit
+    bool over = false;      // the body went past the limit and reading stopped
     ~Curl() {
         if (h) curl_easy_cleanup(h);
+    }
+    static size_t append(char* data, size_t size, size_t count, void* user) {
+        auto* c = static_cast<Curl*>(user);
+        const size_t n = size * count;
+        if (c->limit && (c->body->size() > c->limit || n > c->limit - c->body->size())) {
+            c->over = true;
+            return 0;  // ends the transfer
+        }
+        c->body->append(data, n);
+        return n;
     }
 };
 
@@ -103,8 +118,9 @@ THttpsClient::THttpsClient() : curl_(std::make_unique<Curl>()) {
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // the in-memory cookie store of this client
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &buffer_);
+    curl_->body = &buffer_;
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Curl::append);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, curl_.get());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curl_->error);
     const std::string ca = leo_ini("", "Https", "ArchivoCA");
     if (!ca.empty()) {
@@ -177,6 +193,12 @@ void THttpsClient::seteo_proxy() {
              integerValue(registro_leo(kProxyKey, "AUTENTICATION").value_or("0")));
 }
 
+void THttpsClient::LimiteRespuesta(std::size_t bytes) {
+    curl_->limit = bytes;
+    // A server that announces a longer body is refused before it sends it.
+    curl_easy_setopt(curl_->h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bytes));
+}
+
 void THttpsClient::SetDnaPass() {
     SetCredentials(leo_ini("ADUANA.INI", "CONFIG", "USER"), leo_ini("ADUANA.INI", "CONFIG", "PASS"));
 }
@@ -190,6 +212,7 @@ std::string THttpsClient::request(Method m, const std::string& url, const std::s
                                   const std::string& fileName) {
     CURL* h = curl_->h;
     buffer_.clear();
+    curl_->over = false;
     transportError_.clear();
     curl_->error[0] = '\0';
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -245,6 +268,11 @@ std::string THttpsClient::request(Method m, const std::string& url, const std::s
         long status = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
         httpRes = static_cast<int>(status);
+    } else if (curl_->over || rc == CURLE_FILESIZE_EXCEEDED) {
+        transportError_ =
+            "La respuesta del servidor pasó el límite de " + bytesText(curl_->limit) + "; se dejó de leer";
+        buffer_.clear();
+        httpRes = m == Method::Get ? 404 : 0;
     } else {
         transportError_ = reason(rc, curl_->error);
         long connect = 0;
@@ -255,7 +283,8 @@ std::string THttpsClient::request(Method m, const std::string& url, const std::s
             transportError_ = "El proxy no dio paso a la conexión (" + transportError_ + ")";
         httpRes = m == Method::Get ? 404 : 0;
     }
-    return buffer_;
+    // Handed over, not copied: a long body is held once.
+    return std::move(buffer_);
 }
 
 std::string THttpsClient::Get(const std::string& AUrl) {

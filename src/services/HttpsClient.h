@@ -9,6 +9,7 @@
 // instead of the system's; "SegundosConexion" (default 15) and "SegundosTotal" (default 120), the time
 // allowed to connect and for the whole request. Proxy settings are the values HOST, PORT, AUTENTICATION,
 // USER and PASS of Software\Quintaros\Proxy.
+#include <cstddef>
 #include <istream>
 #include <memory>
 #include <sstream>
@@ -77,6 +78,10 @@ class THttpsClient {
     std::string Put(const std::string& AUrl, std::istream& ASource);
     std::string Put(const std::string& AUrl, const std::vector<std::string>& ASource);
 
+    // The longest body a request accepts, in bytes (0, the default: no limit). Past it the transfer stops,
+    // the body is dropped and TransportError() names the limit.
+    void LimiteRespuesta(std::size_t bytes);
+
     // Complete header lines ("Name: value") added to every request.
     std::vector<std::string>& Headers() { return FHeaders; }
 
@@ -105,7 +110,7 @@ class THttpsClient {
     struct Curl;
     std::unique_ptr<Curl> curl_;
     std::vector<std::string> FHeaders;
-    std::string buffer_;  // the body of the last response
+    std::string buffer_;  // the body of the response being received
     std::istringstream stream_;
     std::string transportError_;
     bool proxyOn_ = false;

@@ -5,6 +5,16 @@
 
 namespace kalma {
 
+XmlNode::~XmlNode() {
+    std::vector<std::unique_ptr<XmlNode>> pendientes = std::move(children);
+    while (!pendientes.empty()) {
+        std::unique_ptr<XmlNode> n = std::move(pendientes.back());
+        pendientes.pop_back();
+        for (auto& c : n->children) pendientes.push_back(std::move(c));
+        n->children.clear();
+    }
+}
+
 const XmlNode* XmlNode::hijo(const std::string& n) const {
     for (const auto& c : children)
         if (c->name == n) return c.get();
@@ -17,7 +27,7 @@ std::string XmlNode::atributo(const std::string& n) const {
     return {};
 }
 
-std::unique_ptr<XmlNode> xml_parseo(const std::string& xml, std::string* error) {
+std::unique_ptr<XmlNode> xml_parseo(std::string_view xml, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return std::unique_ptr<XmlNode>();
@@ -39,6 +49,9 @@ std::unique_ptr<XmlNode> xml_parseo(const std::string& xml, std::string* error) 
                 for (const auto& a : r.attributes())
                     node->attributes.emplace_back(a.qualifiedName().toString().toStdString(),
                                                   a.value().toString().toStdString());
+                if (open.size() >= kXmlProfundidadMaxima)
+                    return fail("El XML anida más de " + std::to_string(kXmlProfundidadMaxima) +
+                                " elementos uno dentro de otro; no se acepta");
                 XmlNode* raw = node.get();
                 if (open.empty()) {
                     if (root) return fail("El XML tiene más de un elemento raíz");

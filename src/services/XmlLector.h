@@ -2,8 +2,10 @@
 // A small XML tree for replies and small documents, and the readers that pick values out of it.
 // Documents with a document type declaration are refused, so no entity (internal or external) is ever
 // declared, expanded or fetched.
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/DateTime.h"
@@ -11,6 +13,12 @@
 namespace kalma {
 
 struct XmlNode {
+    XmlNode() = default;
+    // Frees the subtree without recursion, however deep it is.
+    ~XmlNode();
+    XmlNode(const XmlNode&) = delete;
+    XmlNode& operator=(const XmlNode&) = delete;
+
     std::string name;  // as written, with its prefix (ns:Name)
     std::string text;  // the element's own character data, CDATA included
     std::vector<std::pair<std::string, std::string>> attributes;
@@ -24,9 +32,12 @@ struct XmlNode {
     std::string atributo(const std::string& n) const;
 };
 
-// Parses a whole document and answers its document element; null on malformed XML or a DTD, with the
-// reason in Spanish in `error` when given.
-std::unique_ptr<XmlNode> xml_parseo(const std::string& xml, std::string* error = nullptr);
+// The deepest nesting of elements a parsed document may have (the document element is depth 1).
+constexpr std::size_t kXmlProfundidadMaxima = 256;
+
+// Parses a whole document and answers its document element; null on malformed XML, a DTD or nesting
+// deeper than kXmlProfundidadMaxima, with the reason in Spanish in `error` when given.
+std::unique_ptr<XmlNode> xml_parseo(std::string_view xml, std::string* error = nullptr);
 
 // `name` without its namespace prefix: the piece after the first ":", or the name itself.
 std::string quito_prefijo(const std::string& name);

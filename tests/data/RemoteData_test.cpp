@@ -9,6 +9,7 @@
 #include "data/DBConn.h"
 #include "data/TDBRequest.h"
 #include "data/TImpQuery.h"
+#include "services/Settings.h"
 #include "services/XmlLector.h"
 #include "support/ServidoresRed.h"
 #include "support/TestDatabase.h"
@@ -240,4 +241,45 @@ TEST_F(RemoteService, KeyReservationReadsTheInsertsReply) {
     all.insert(got[1].begin(), got[1].end());
     EXPECT_EQ(all.size(), 2u * kPorEstacion);
     EXPECT_EQ(t->scalar("select count(*) from GUIAS"), std::to_string(2 * kPorEstacion));
+}
+
+// What a broken or hostile service answers never becomes a connection: a reply past the size limit (with
+// its length announced or not), one nested past the parser's depth, and an error status whose body looks
+// like a success. Plain http is refused unless the settings allow it.
+TEST_F(RemoteService, RepliesThatAreNotAnswersAreRefused) {
+    ASSERT_TRUE(db) << lastError;
+    grabo_ini("", "Base", "ServicioDatosMaximoMB", "1");
+    const struct {
+        std::string path, error;
+    } cases[] = {
+        {"/grande?n=3000000", "La respuesta del servidor pasó el límite de 1 MB; se dejó de leer"},
+        {"/grande?n=3000000&largo=1", "La respuesta del servidor pasó el límite de 1 MB; se dejó de leer"},
+        {"/profundo?n=100000", "El XML anida más de 256 elementos uno dentro de otro; no se acepta"},
+        {"/estado?c=500&cuerpo=%3Cxml%3E%3CError%3E0%3C%2FError%3E%3C%2Fxml%3E",
+         "El servicio de datos respondió con el estado HTTP 500"},
+        {"/estado?c=302&cuerpo=%3Cxml%3E%3CError%3E0%3C%2FError%3E%3C%2Fxml%3E",
+         "El servicio de datos respondió con el estado HTTP 302"},
+    };
+    for (const auto& c : cases) {
+        DBConn conn;
+        conn.Host = httpsUrl("principal", c.path);
+        EXPECT_FALSE(conn.Connect(t->parameters(BdWebData))) << c.path;
+        EXPECT_NE(conn.ConnectError().find(c.error), std::string::npos)
+            << c.path << ": " << conn.ConnectError();
+    }
+    // Below the limit a reply is read whole.
+    DBConn grande;
+    grande.Host = httpsUrl("principal", "/grande?n=900000");
+    EXPECT_TRUE(grande.Connect(t->parameters(BdWebData))) << grande.ConnectError();
+
+    DBConn plano;
+    plano.Host = "HTTP://127.0.0.1:1/ws/wsdata.exe";
+    EXPECT_FALSE(plano.Connect(t->parameters(BdWebData)));
+    EXPECT_NE(plano.ConnectError().find("no usa https://: la contraseña viajaría sin cifrar"),
+              std::string::npos)
+        << plano.ConnectError();
+    grabo_ini("", "Base", "ServicioDatosPermiteHttp", "1");
+    EXPECT_FALSE(plano.Connect(t->parameters(BdWebData)));
+    EXPECT_NE(plano.ConnectError().find("No se pudo comunicar con el servicio de datos"), std::string::npos)
+        << plano.ConnectError();
 }

@@ -7,7 +7,10 @@ answers:
   /eco            the request as JSON (method, path, headers, body as Latin-1 text)
   /galleta?v=X    sets the cookie sesion=X
   /lento?s=N      answers after N seconds
-  /estado?c=N     answers with status N
+  /estado?c=N     answers with status N (and the body given as cuerpo=, if any)
+  /grande?n=N     an XML reply of N bytes, sent in pieces; with largo=1 its length is announced first,
+                  otherwise the connection's end marks the body's end
+  /profundo?n=N   an XML reply of N nested elements
   /protegido      basic authentication as --usuario-http / --clave-http, else 401
   /ws/wsdata.exe  the remote data service over the SQLite files of --datos (alias = file name without
                   .db), for the user --usuario-datos with the password --clave-datos
@@ -170,7 +173,32 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(float(q.get("s", "5")))
             return self.answer(200, b"tarde")
         if url.path == "/estado":
-            return self.answer(int(q.get("c", "200")), ("estado " + q.get("c", "")).encode())
+            return self.answer(int(q.get("c", "200")), q.get("cuerpo", "estado " + q.get("c", "")).encode())
+        if url.path == "/grande":
+            n = int(q.get("n", "0"))
+            head, tail = b"<xml><Error>0</Error><Relleno>", b"</Relleno></xml>"
+            fill = max(n - len(head) - len(tail), 0)
+            self.send_response(200)
+            self.send_header("Content-Type", "text/xml")
+            if q.get("largo") == "1":
+                self.send_header("Content-Length", str(len(head) + fill + len(tail)))
+            else:
+                self.send_header("Connection", "close")
+                self.close_connection = True
+            self.end_headers()
+            try:
+                self.wfile.write(head)
+                piece = b"x" * 65536
+                while fill > 0:
+                    self.wfile.write(piece[:fill])
+                    fill -= min(fill, len(piece))
+                self.wfile.write(tail)
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                self.close_connection = True
+            return None
+        if url.path == "/profundo":
+            n = int(q.get("n", "1"))
+            return self.answer(200, b"<a>" * n + b"</a>" * n, "text/xml")
         if url.path == "/protegido":
             expected = "Basic " + base64.b64encode(
                 (args.usuario_http + ":" + args.clave_http).encode()).decode()

@@ -98,5 +98,32 @@ TEST(XmlParseo, RefusesDtdsAndBadDocuments) {
     EXPECT_EQ(ok->children[0]->name, "k:c");  // undeclared prefixes are accepted
 }
 
+std::string anidado(std::size_t n) {
+    std::string xml;
+    for (std::size_t i = 0; i < n; ++i) xml += "<a>";
+    for (std::size_t i = 0; i < n; ++i) xml += "</a>";
+    return xml;
+}
+
+// A hostile reply may nest elements without end: the parser stops at its limit with a reason, and a
+// tree however deep is freed without exhausting the stack.
+TEST(XmlParseo, DepthIsLimitedAndDeepTreesAreFreed) {
+    std::string why;
+    auto hondo = xml_parseo(anidado(kXmlProfundidadMaxima), &why);
+    ASSERT_NE(hondo, nullptr) << why;
+    EXPECT_EQ(xml_parseo(anidado(kXmlProfundidadMaxima + 1), &why), nullptr);
+    EXPECT_EQ(why, "El XML anida más de 256 elementos uno dentro de otro; no se acepta");
+    EXPECT_EQ(xml_parseo(anidado(400000), &why), nullptr);
+
+    auto raiz = std::make_unique<XmlNode>();
+    XmlNode* n = raiz.get();
+    for (int i = 0; i < 1000000; ++i) {
+        n->children.push_back(std::make_unique<XmlNode>());
+        n->children.push_back(std::make_unique<XmlNode>());
+        n = n->children.back().get();
+    }
+    raiz.reset();  // crashed in a recursive destructor
+}
+
 }  // namespace
 }  // namespace kalma
