@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "services/Settings.h"
@@ -93,6 +94,54 @@ bool plainAddress(const std::string& a) {
     });
 }
 
+// How many bytes at `i` make a character that must not reach a mail program's compose text; 0 when the
+// character may. Desktop mail handlers that take one compose string ("to='...',attachment='file:...'")
+// would read a quote, a comma or a line break in a name as the end of the attachment and the start of
+// other fields or files; URL characters and the Unicode line breaks are kept out as well.
+size_t unsafeAt(const std::string& p, size_t i) {
+    const auto at = [&](size_t k) { return i + k < p.size() ? static_cast<unsigned char>(p[i + k]) : 0; };
+    const unsigned char u = at(0);
+    if (u < 0x20 || u == 0x7F || std::string_view("'\",;\\`=&?#%<>|").find(p[i]) != std::string_view::npos)
+        return 1;
+    if (u == 0xC2 && at(1) >= 0x80 && at(1) <= 0x9F) return 2;  // C1 controls, NEL among them
+    if (u == 0xE2 && at(1) == 0x80 && (at(2) == 0xA8 || at(2) == 0xA9)) return 3;  // U+2028, U+2029
+    return 0;
+}
+
+bool plainPath(const std::string& p) {
+    for (size_t i = 0; i < p.size(); ++i)
+        if (unsafeAt(p, i)) return false;
+    return true;
+}
+
+// The name with each character that unsafeAt refuses replaced by "_".
+std::string safeName(const std::string& name) {
+    std::string out;
+    for (size_t i = 0; i < name.size();) {
+        if (const size_t n = unsafeAt(name, i)) {
+            out += '_';
+            i += n;
+        } else {
+            out += name[i++];
+        }
+    }
+    return out.empty() || out == "." || out == ".." ? "adjunto" : out;
+}
+
+// A folder only this user can read, made for the attachments of one message. It is left in place: the
+// mail program reads the files when the message is sent, after this program may have ended, and the
+// system's temporary folder is cleaned by the system.
+std::string privateFolder(std::string& error) {
+    std::string base = envOr("TMPDIR", "/tmp");
+    if (!plainPath(base)) base = "/tmp";
+    std::string templ = base + "/kalma-adjuntos-XXXXXX";
+    if (!mkdtemp(templ.data())) {
+        error = std::string("no se pudo crear una carpeta temporal en ") + base;
+        return {};
+    }
+    return templ;
+}
+
 // The program's own key, where the chosen mail program is remembered.
 std::string programKey() {
     return "Software\\Quintaros\\" + doy_nombre_programa();
@@ -172,14 +221,35 @@ bool TMailClient::Send() {
                 muestro_error("La dirección de correo no es válida: " + r.email);
                 return false;
             }
+    std::string folder;
+    std::set<std::string> copied;
     for (const auto& a : AttachmentFiles.items()) {
         std::error_code ec;
         if (a.FileName.empty() || !fs::is_regular_file(a.FileName, ec)) {
             muestro_error("No existe el archivo adjunto: " + a.FileName);
             return false;
         }
+        std::string path = fs::absolute(a.FileName, ec).string();
+        if (!plainPath(path)) {
+            // Handed over as a copy under a name that reads as one file only.
+            std::string why;
+            if (folder.empty()) folder = privateFolder(why);
+            std::string name = safeName(fs::path(path).filename().string());
+            for (int n = 2; !copied.insert(name).second; ++n)
+                name = std::to_string(n) + "-" + safeName(fs::path(path).filename().string());
+            const std::string copy = folder + "/" + name;
+            if (folder.empty() || !fs::copy_file(path, copy, fs::copy_options::none, ec) ||
+                !plainPath(copy)) {
+                muestro_error("No se pudo adjuntar " + path +
+                              ": su nombre no puede pasar así al programa "
+                              "de correo y no se pudo copiar con otro nombre (" +
+                              (why.empty() ? ec.message() : why) + ")");
+                return false;
+            }
+            path = copy;
+        }
         args.push_back("--attach");
-        args.push_back(fs::absolute(a.FileName, ec).string());
+        args.push_back(path);
     }
     if (!Subject.empty()) {
         args.push_back("--subject");

@@ -130,6 +130,48 @@ TEST(MailSend, EverythingReachesTheChosenProgramAsItWasWritten) {
     EXPECT_FALSE(mail.Subject.empty());
 }
 
+// A file whose name could be read as more than one attachment reaches the mail program as a copy under a
+// plain name, in a folder of this user only; the file itself is left as it was.
+TEST(MailSend, AttachmentNamesThatCouldAddFilesGoAsPlainCopies) {
+    EscritorioCorreo desktop;
+    const std::vector<std::string> names = {
+        "x',attachment='file:_etc_passwd.xml",
+        "dos\nlíneas, y coma.xml",
+        "dos\rlíneas; y coma.xml",
+        "sep\u2028arador\u0085.pdf",
+    };
+    Mensajes mensajes;
+    TMailClient mail;
+    mail.MailTo.AddMail("ana@correo.uy");
+    for (const auto& n : names) {
+        std::ofstream(desktop.dir().file(n)) << n;
+        mail.AttachmentFiles.AddAttachment(desktop.dir().file(n));
+    }
+    ASSERT_TRUE(mail.Send()) << (mensajes.vistos.empty() ? "" : mensajes.vistos[0]);
+    const Mailto link(desktop.espero_argumentos().at(0));
+    const auto attached = link.all("attach");
+    ASSERT_EQ(attached.size(), names.size());
+    const std::vector<std::string> expected = {
+        "x__attachment__file:_etc_passwd.xml",
+        "dos_líneas_ y coma.xml",
+        "2-dos_líneas_ y coma.xml",
+        "sep_arador_.pdf",
+    };
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::filesystem::path p(attached[i]);
+        EXPECT_EQ(p.filename().string(), expected[i]);
+        std::ifstream in(p);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(content, names[i]);
+        EXPECT_TRUE(std::filesystem::exists(desktop.dir().file(names[i])));
+        const auto perms = std::filesystem::status(p.parent_path()).permissions();
+        EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                  std::filesystem::perms::none);
+        EXPECT_EQ(attached[i].find_first_of("',\n\r;"), std::string::npos) << attached[i];
+    }
+    std::filesystem::remove_all(std::filesystem::path(attached[0]).parent_path());
+}
+
 TEST(MailSend, MissingAttachmentsAndAddressesThatAreNotOneAreRefused) {
     EscritorioCorreo desktop;
     const struct {
