@@ -461,38 +461,15 @@ void TImpQuery::CopyToMemTable(MemTable& Destination) {
 }
 
 std::string TImpQuery::RecordCountStatement(const std::string& statementText) {
-    std::string t;
-    for (char c : statementText) {
-        if (c == '\r')
-            t += ' ';
-        else if (c != '\n')
-            t += c;
-    }
-    const std::string u = mayusculas_ascii(t);
-    std::string expr = "*";
-    const size_t distinct = u.find("DISTINCT");
-    if (distinct != std::string::npos) {
-        const size_t from = u.find(" FROM ");
-        expr = u.substr(distinct,
-                        from == std::string::npos || from < distinct ? std::string::npos : from - distinct);
-    }
-    std::string result;
-    if (u.find("GROUP ") == std::string::npos) {
-        // The statement's own FROM is the first one, however it is written; the upper-case copy has the
-        // same length, so its positions hold in the text as written.
-        const size_t from = u.find(" FROM ");
-        result = "select count(" + expr + ") " + (from == std::string::npos ? std::string() : t.substr(from));
-    } else {
-        std::string inner = u;
-        const size_t order = inner.find("ORDER");
-        if (order != std::string::npos) inner = inner.substr(0, order);
-        result = "select count(*) from (" + inner + ")";
-        // PostgreSQL wants the derived table named; the others accept it.
-        result += " AS kalma_cuenta";
-    }
-    const size_t order = mayusculas_ascii(result).find("ORDER");
-    if (order != std::string::npos) result = result.substr(0, order);
-    return result;
+    // The statement is counted as it stands, never cut apart: its sub-queries, literals, line breaks and
+    // comments stay what they are, and the count is that of the rows it gives. Only a final ";" would end
+    // the derived table early.
+    std::string inner = statementText;
+    while (!inner.empty() && (std::isspace(static_cast<unsigned char>(inner.back())) || inner.back() == ';'))
+        inner.pop_back();
+    // The line breaks keep a closing comment from taking the parenthesis; PostgreSQL wants the derived
+    // table named.
+    return "select count(*) from (\n" + inner + "\n) kalma_cuenta";
 }
 
 std::string TImpQuery::ChangedTable(const std::string& statementText) {

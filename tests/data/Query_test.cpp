@@ -111,13 +111,36 @@ TEST_P(QueryKinds, RecordCountAndLast) {
     q.SQL().Clear();
     q.SQL().Add("select distinct nota from MONEDAS");
     q.Open();
-    EXPECT_EQ(q.RecordCount(), buffered() ? 3 : 2);  // count(DISTINCT ...) skips NULL
-    // The statement's own FROM, written in lower case, comes before a sub-query's upper-case one.
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add("select nombre from MONEDAS where codigo in (select codigo FROM MONEDAS where valor > 0)");
-    q.Open();
-    EXPECT_EQ(q.RecordCount(), 2);
+    EXPECT_EQ(q.RecordCount(), 3);  // the NULL is one of the rows
+}
+
+// The count is the number of rows the statement gives, however it is written: sub-queries, key words
+// and case inside literals, tabs and line breaks, comments.
+TEST_P(QueryKinds, RecordCountIsTheNumberOfRowsOfAnyStatement) {
+    t->exec("insert into MONEDAS (codigo, nombre, valor, nota) values (4, 'euro', 2, 'ORDER BY x')");
+    t->exec("insert into MONEDAS (codigo, nombre, valor, nota) values (5, ' FROM ', 3, 'DISTINCT')");
+    const std::vector<std::vector<std::string>> statements = {
+        {"select codigo, (select count(*) from MONEDAS m2 where m2.codigo < m.codigo) as previos from "
+         "MONEDAS m"},
+        {"select nombre from MONEDAS where nota <> 'ORDER' or nota is null order by nombre"},
+        {"select 'DISTINCT' as d, nombre from MONEDAS"},
+        {"select distinct valor from MONEDAS where nombre <> ' FROM '"},
+        {"select codigo\tfrom\tMONEDAS"},
+        {"select nombre from MONEDAS where nombre <> 'euro' group by nombre"},
+        {"select nombre, count(*) as n", "from MONEDAS", "where nota <> 'GROUP BY' -- sin nulos",
+         "group by nombre"},
+        {"select nombre from MONEDAS where codigo in (select codigo FROM MONEDAS where valor > 0);"},
+    };
+    for (const auto& lines : statements) {
+        TImpQuery q(db.get());
+        q.Abro(lines);
+        const int count = q.RecordCount();
+        int walked = 0;
+        for (; !q.Eof(); q.Next()) ++walked;
+        EXPECT_EQ(count, walked) << lines[0];
+        EXPECT_GT(walked, 0) << lines[0];
+        q.Close();
+    }
 }
 
 TEST_P(QueryKinds, ParametersAreSubstitutedOnOpenOnly) {
@@ -282,16 +305,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, QueryKinds, ::testing::ValuesIn(queryCases()), c
 
 TEST(QueryStatements, CountStatements) {
     EXPECT_EQ(TImpQuery::RecordCountStatement("select codigo, nombre from MONEDAS order by nombre"),
-              "select count(*)  from MONEDAS ");
-    EXPECT_EQ(TImpQuery::RecordCountStatement("select distinct pais from LUGARES"),
-              "select count(DISTINCT PAIS)  from LUGARES");
-    EXPECT_EQ(TImpQuery::RecordCountStatement("select a, count(*) from T\r\ngroup by a order by a"),
-              "select count(*) from (SELECT A, COUNT(*) FROM T GROUP BY A ) AS kalma_cuenta");
-    // The first FROM whatever its case; the text after it is kept as written.
-    EXPECT_EQ(TImpQuery::RecordCountStatement("select a from X where b in (select c FROM Y)"),
-              "select count(*)  from X where b in (select c FROM Y)");
-    EXPECT_EQ(TImpQuery::RecordCountStatement("select distinct a from X where b in (select c FROM Y)"),
-              "select count(DISTINCT A)  from X where b in (select c FROM Y)");
+              "select count(*) from (\nselect codigo, nombre from MONEDAS order by nombre\n) kalma_cuenta");
+    EXPECT_EQ(TImpQuery::RecordCountStatement("select a from T -- fin;\r\n ; \r\n"),
+              "select count(*) from (\nselect a from T -- fin;\n) kalma_cuenta");
 }
 
 TEST(QueryStatements, ChangedTable) {
