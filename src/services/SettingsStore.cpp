@@ -189,6 +189,14 @@ bool makeDirs(const std::string& dir, mode_t lastMode) {
     return true;
 }
 
+// Whether the settings folder is this user's alone to change: another user who could write into it could
+// put settings (a trusted certificate file, a proxy) or secrets in place of the user's own.
+bool ownFolder(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // Key roots are case-insensitive like registry keys: an existing file spelt in another case is the same root.
 std::string filePath(const std::string& root) {
     const std::string dir = doy_dir_registro();
@@ -215,6 +223,7 @@ std::string doy_dir_registro() {
 std::optional<std::string> registro_leo(const std::string& key, const std::string& name) {
     std::string root, section, text;
     splitKey(key, root, section);
+    if (!ownFolder(doy_dir_registro())) return std::nullopt;
     if (!readFile(filePath(root), text)) return std::nullopt;
     auto sections = parse(text);
     const Section* s = findSection(sections, section);
@@ -230,11 +239,12 @@ bool registro_grabo(const std::string& key, const std::string& name, const std::
     std::string root, section;
     splitKey(key, root, section);
     const std::string dir = doy_dir_registro();
-    if (!makeDirs(dir, 0700)) return false;
+    if (!makeDirs(dir, 0700) || !ownFolder(dir)) return false;
     const std::string path = filePath(root);
 
     // Serialise writers (the window and the command line may share the file) across read-modify-write.
-    const int lock = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A link in the lock's place is not followed: nothing is created wherever it points.
+    const int lock = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock < 0) return false;
     while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
     }

@@ -157,6 +157,28 @@ TEST_F(SettingsTest, FilesArePrivateAndWrittenWhole) {
     EXPECT_EQ(leo_ini("", "VAN", "ENTRADA"), "/in");
 }
 
+// The store is the user's alone: a link in place of the lock file creates nothing where it points, and a
+// folder that other users can write to is neither written nor believed.
+TEST_F(SettingsTest, TheStoreFollowsNoLockLinkAndRefusesAFolderOthersCanWrite) {
+    ASSERT_TRUE(registro_grabo("Software\\Quintaros\\Proxy", "HOST", "p1"));
+    const fs::path lock = config / "Quintaros" / "Proxy.ini.lock";
+    fs::remove(lock);
+    const fs::path target = root / "creado-por-el-enlace";
+    fs::create_symlink(target, lock);
+    EXPECT_FALSE(registro_grabo("Software\\Quintaros\\Proxy", "HOST", "p2"));
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(registro_leo("Software\\Quintaros\\Proxy", "HOST"), "p1");
+    fs::remove(lock);
+
+    for (const auto mode : {0770, 0707, 01777}) {
+        ASSERT_EQ(chmod((config / "Quintaros").c_str(), static_cast<mode_t>(mode)), 0);
+        EXPECT_FALSE(registro_grabo("Software\\Quintaros\\Proxy", "HOST", "p3")) << std::oct << mode;
+        EXPECT_EQ(registro_leo("Software\\Quintaros\\Proxy", "HOST"), std::nullopt) << std::oct << mode;
+    }
+    ASSERT_EQ(chmod((config / "Quintaros").c_str(), 0700), 0);
+    EXPECT_EQ(registro_leo("Software\\Quintaros\\Proxy", "HOST"), "p1");
+}
+
 TEST_F(SettingsTest, UnwritableStoreStillReadsTheIniFile) {
     fs::create_directories(config);
     write(config / "Quintaros", "not a folder");  // the store cannot be created
