@@ -63,7 +63,13 @@ double T_cou_pesos::doy_coef(const std::string& s) {
 double T_cou_pesos::transformo_peso(const std::string& speso) {
     size_t n = 0;
     while (n < speso.size() && es_de_numero(speso[n])) ++n;
-    const double numero = leo_numero_peso(speso.substr(0, n));
+    double numero = 0;
+    try {
+        numero = leo_numero_peso(speso.substr(0, n));
+    } catch (const UsageError&) {
+        // The text as given, not the part of it that was taken for the number (empty for "-5").
+        throw UsageError("\"" + speso + "\" no es un número de peso válido");
+    }
     const auto& coef = coeficiente(recorto(speso.substr(n)));
     if (!coef) return numero;
     const double kilos = numero * *coef;

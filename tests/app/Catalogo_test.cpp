@@ -115,16 +115,18 @@ TEST_P(KalmaCatalogo, ConvertsWeightsWithEitherDecimalSeparator) {
         {{"12.5", "LB"}, 0, "5.669904625\n", ""},
         {{"12,5", "LB"}, 0, "5.669904625\n", ""},
         {{"500", "G"}, 0, "0.5\n", ""},
-        {{"3", "XX"},
-         0,
-         "3\n",
-         "Aviso: la unidad XX no está en la tabla de pesos; el número queda como está.\n"},
+        {{"3", "XX"}, 5, "", "La unidad XX no está en la tabla de pesos; vea kalma catalogo listar pesos\n"},
+        {{"--", "-5", "KG"}, 2, "", "\"-5\" no es un número de peso válido\n"},
+        {{"--", "-5", "XX"}, 2, "", "\"-5\" no es un número de peso válido\n"},
         {{"1.234,5", "KG"}, 2, "", "\"1.234,5\" no es un número de peso válido\n"},
         {{"12kg", "KG"}, 2, "", "\"12kg\" no es un número de peso válido\n"},
         {{"12"}, 2, "", "Falta el argumento UNIDAD: kalma peso convertir VALOR UNIDAD\n"},
     };
     for (const auto& c : casos) {
-        const Salida s = conAlias(QStringList{"peso", "convertir"} + c.args);
+        // After "--" everything is a value: the alias goes first there.
+        const Salida s = c.args.value(0) == "--"
+                             ? kalma(QStringList{"peso", "convertir", "--alias", alias} + c.args)
+                             : conAlias(QStringList{"peso", "convertir"} + c.args);
         EXPECT_EQ(s.codigo, c.codigo) << c.args.join(' ').toStdString();
         EXPECT_EQ(s.out, c.salida) << c.args.join(' ').toStdString();
         EXPECT_EQ(s.err, c.error) << c.args.join(' ').toStdString();

@@ -226,10 +226,9 @@ int lugarResolver(const QStringList& args) {
 }
 
 int pesoConvertir(const QStringList& args) {
-    Opciones parser(
-        "peso convertir",
-        "Convierte un peso a kilogramos con el coeficiente de su unidad (tabla PESO). El número "
-        "admite punto o coma decimal; una unidad que no está en la tabla deja el número como está.");
+    Opciones parser("peso convertir",
+                    "Convierte un peso a kilogramos con el coeficiente de su unidad (tabla PESO). El número "
+                    "admite punto o coma decimal. Sale con 5 cuando la unidad no está en la tabla.");
     parser.agrego_alias();
     parser.agrego_posicional("VALOR", "El peso: 12.5 o 12,5.");
     parser.agrego_posicional("UNIDAD", "Código de la unidad: KG, LB, G, OZ...");
@@ -239,6 +238,9 @@ int pesoConvertir(const QStringList& args) {
         const QStringList a = argumentos(parser, {"VALOR", "UNIDAD"}, "peso convertir VALOR UNIDAD");
         valor = a[0].toStdString();
         unidad = recorto(a[1].toStdString());
+        // Digits and one decimal separator only: a sign or a unit glued to it is not a weight.
+        if (valor.find_first_not_of("0123456789.,") != std::string::npos)
+            throw UsageError("\"" + valor + "\" no es un número de peso válido");
         leo_numero_peso(valor);
         if (unidad.empty()) throw UsageError("Falta la unidad del peso");
     } catch (const UsageError& e) {
@@ -248,6 +250,11 @@ int pesoConvertir(const QStringList& args) {
     DBConn db;
     if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
     T_cou_pesos pesos(&db);
+    if (!pesos.existe_unidad(unidad)) {
+        std::cerr << "La unidad " << unidad
+                  << " no está en la tabla de pesos; vea kalma catalogo listar pesos\n";
+        return kNoEncontrado;
+    }
     double kilos = 0;
     try {
         kilos = pesos.transformo_peso(valor + " " + unidad);
@@ -255,9 +262,6 @@ int pesoConvertir(const QStringList& args) {
         std::cerr << e.what() << "\n";
         return kUso;
     }
-    if (!pesos.existe_unidad(unidad))
-        std::cerr << "Aviso: la unidad " << unidad
-                  << " no está en la tabla de pesos; el número queda como está.\n";
     std::cout << QString::number(kilos, 'g', 15).toStdString() << "\n";
     return kOk;
 }
