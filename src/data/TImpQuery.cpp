@@ -56,12 +56,6 @@ std::deque<std::string>& logStore() {
 
 }  // namespace
 
-int MemTable::FieldIndex(const std::string& name) const {
-    for (size_t i = 0; i < FieldDefs.size(); ++i)
-        if (iequals(FieldDefs[i].Name, name)) return static_cast<int>(i);
-    return -1;
-}
-
 // ---- statement lines ----
 
 void TStrings::Clear() {

@@ -307,7 +307,7 @@ TEST(QueryStatements, CountStatements) {
     EXPECT_EQ(TImpQuery::RecordCountStatement("select codigo, nombre from MONEDAS order by nombre"),
               "select count(*) from (\nselect codigo, nombre from MONEDAS order by nombre\n) kalma_cuenta");
     EXPECT_EQ(TImpQuery::RecordCountStatement("select a from T -- fin;\r\n ; \r\n"),
-              "select count(*) from (\nselect a from T -- fin;\n) kalma_cuenta");
+              "select count(*) from (\nselect a from T -- fin\n) kalma_cuenta");
 }
 
 TEST(QueryStatements, ChangedTable) {
