@@ -44,6 +44,8 @@ struct ListRow {
     int imageIndex = -1;
     int stateIndex = -1;
     bool checked = false;
+    bool checkable = true;  // false: the row stays unchecked, whatever the user or "check all" does
+    std::string note;       // what the row's user should know about it (why it cannot be checked)
     std::intptr_t data = 0;
     std::any adjunto;  // a record the row carries, owned by the row
 };

@@ -222,6 +222,63 @@ TEST_F(KalmaImportar, CodigosDeSalida) {
     EXPECT_EQ(uno("select count(*) from manifiestos"), "0");
 }
 
+// A guide whose cell is no number keeps the whole import out unless --omitir-invalidas is given; with it the
+// other guides are stored and the skipped ones named. What the read left behind is said on stderr.
+TEST_F(KalmaImportar, UnaGuiaIlegibleSeOmiteSoloSiSePide) {
+    const std::string csv = dir.file("ilegible.csv");
+    auto fila = [](const char* clave, const char* peso) {
+        std::vector<std::string> c(36);
+        c[1] = clave;
+        c[20] = "1";
+        c[24] = peso;
+        std::string f;
+        for (size_t i = 0; i < c.size(); ++i) f += (i ? "," : "") + c[i];
+        return f + "\n";
+    };
+    FILE* f = std::fopen(csv.c_str(), "w");
+    std::fputs((std::string(35, ',') + "\n" + fila("7", "2.5") + fila("8", "kg 3") + fila("9", "4") +
+                std::string(35, ',') + "\n" + fila("10", "1"))
+                   .c_str(),
+               f);
+    std::fclose(f);
+    const QStringList args{"importar",     QString::fromStdString(csv),
+                           "--alias",      "IMPORTAR",
+                           "--manifiesto", "UX5",
+                           "--master",     "M",
+                           "--partida",    "P",
+                           "--destino",    "D"};
+    const std::string aviso =
+        "La lectura se detuvo en la fila 5 (vacía); hay 1 filas con datos después que no se leyeron\n";
+    const std::string hallazgo =
+        "1 guía tiene datos que no se pueden leer y no se puede importar hasta que se corrija la planilla y "
+        "se "
+        "vuelva a leer:\n  KQZ8: fila 3, columna Y (peso): «kg 3» no es un número\n";
+
+    Salida s = kalma(args);
+    EXPECT_EQ(s.codigo, 3);
+    EXPECT_EQ(s.out, "");
+    EXPECT_EQ(s.err, aviso + hallazgo +
+                         "No se guardó ninguna guía. Corrija la planilla, o importe las demás con "
+                         "--omitir-invalidas.\n");
+    EXPECT_EQ(uno("select count(*) from manifiestos"), "0");
+
+    // Only sound guides asked for: nothing to skip.
+    s = kalma(args + QStringList{"--guias", "KQZ9"});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.err, aviso);
+
+    s = kalma(args + QStringList{"--guias", "KQZ8", "--omitir-invalidas"});
+    EXPECT_EQ(s.codigo, 3);
+    EXPECT_EQ(s.err, aviso + hallazgo + "Se omiten: KQZ8\nNo queda ninguna guía que importar.\n");
+
+    s = kalma(args + QStringList{"--omitir-invalidas"});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out, "2 guías guardadas en el manifiesto UX5 (id 1).\n");
+    EXPECT_EQ(s.err, aviso + hallazgo + "Se omiten: KQZ8\n");
+    EXPECT_EQ(filas("select numero from conocimientos order by numero"),
+              (std::vector<std::string>{"KQZ7", "KQZ9"}));
+}
+
 TEST_F(KalmaImportar, UnaFallaDeLaBaseDiceQueGuiaYUnaSegundaCorridaCompleta) {
     ejecuto(
         "create trigger rechazo after insert on conoc_pagos when new.formapago='PREPAGO' "

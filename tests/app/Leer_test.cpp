@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -67,6 +68,12 @@ TEST_P(KalmaLeerFormato, ListsTheGuidesOfTheCourierManifest) {
     ASSERT_EQ(s.codigo, 0) << s.err;
     EXPECT_EQ(s.out, lineas({kLineasIngreso[0], kLineasIngreso[1], kLineasIngreso[2], kLineasIngreso[3]}));
     EXPECT_NE(s.err.find("KQZ3003"), std::string::npos) << "the guide left unprorated is named";
+    EXPECT_EQ(
+        s.err.rfind("La lectura se detuvo en la fila 8 (vacía); hay 1 filas con datos después que no se "
+                    "leyeron\n",
+                    0),
+        0u)
+        << s.err;
 
     // Egreso classifies the guides without a letter among the export types; a letter stays as it is.
     s = kalma("leer " + archivo + " --alias LEERPRUEBA --tipo egreso --fecha 2024-03-15");
@@ -88,7 +95,10 @@ TEST_P(KalmaLeerFormato, JsonHasEveryFieldOfEachGuide) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(s.out), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-    ASSERT_EQ(doc.object().keys(), QStringList{"guias"});
+    ASSERT_EQ(doc.object().keys(), (QStringList{"avisos", "guias"}));
+    EXPECT_EQ(doc["avisos"].toArray(),
+              QJsonArray{"La lectura se detuvo en la fila 8 (vacía); hay 1 filas con datos después que no se "
+                         "leyeron"});
     const QJsonArray guias = doc.object()["guias"].toArray();
     ASSERT_EQ(guias.size(), 4);
 
@@ -262,27 +272,49 @@ TEST_F(KalmaLeer, TextsWithQuotesAndLineBreaks) {
     EXPECT_EQ(doc["guias"][0]["ConsignatarioNombre"], "uno\ndos\tx");
 }
 
-// A semicolon CSV with decimal commas reads its weights whole; a weight that is not a number stops the read.
-TEST_F(KalmaLeer, DecimalCommaCsvAndNumbersThatCannotBeRead) {
-    const auto csv = [&](const char* nombre, const char* peso) {
-        std::vector<std::string> campos(36);
-        campos[1] = "7";
-        campos[20] = "1";
-        campos[24] = peso;
-        std::string fila;
-        for (size_t i = 0; i < campos.size(); ++i) fila += (i ? ";" : "") + campos[i];
+// Numbers with a decimal comma read whole; a guide whose cell holds more than a number is listed with its
+// "errores", the others as usual, and the exit says that some guide cannot be imported.
+TEST_F(KalmaLeer, DecimalCommaNumbersAndCellsThatAreNoNumber) {
+    const auto csv = [&](const char* nombre, const std::vector<std::pair<const char*, const char*>>& guias) {
+        std::string texto = std::string(35, ';') + "\n";
+        for (const auto& [clave, peso] : guias) {
+            std::vector<std::string> campos(36);
+            campos[1] = clave;
+            campos[20] = "1";
+            campos[24] = peso;
+            for (size_t i = 0; i < campos.size(); ++i) texto += (i ? ";" : "") + campos[i];
+            texto += "\n";
+        }
         std::string path = dir_->file(nombre);
-        std::ofstream(path) << std::string(35, ';') << "\n" << fila << "\n";
+        std::ofstream(path) << texto;
         return path;
     };
-    Salida s = kalma("leer " + csv("coma.csv", "1.471,37") + " --alias LEERPRUEBA --json");
+    Salida s = kalma("leer " + csv("coma.csv", {{"7", "1.471,37"}, {"8", "1,234.50"}}) +
+                     " --alias LEERPRUEBA --json");
     ASSERT_EQ(s.codigo, 0) << s.err;
-    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(s.out))["guias"][0]["PesoBruto"], 1471.37);
+    QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(s.out));
+    EXPECT_EQ(doc["guias"][0]["PesoBruto"], 1471.37);
+    EXPECT_EQ(doc["guias"][1]["PesoBruto"], 1234.5);
+    EXPECT_TRUE(doc["guias"][0]["errores"].isUndefined());
 
-    s = kalma("leer " + csv("kilos.csv", "6,24 kg") + " --alias LEERPRUEBA");
+    const std::string kilos = csv("kilos.csv", {{"7", "6,24 kg"}, {"8", "0,75"}});
+    s = kalma("leer " + kilos + " --alias LEERPRUEBA --json");
     EXPECT_EQ(s.codigo, 3);
-    EXPECT_EQ(s.out, "");
-    EXPECT_NE(s.err.find("guía KQZ7, fila 2, columna Y (peso): «6,24 kg»"), std::string::npos) << s.err;
+    doc = QJsonDocument::fromJson(QByteArray::fromStdString(s.out));
+    ASSERT_EQ(doc["guias"].toArray().size(), 2) << s.out;
+    EXPECT_EQ(doc["guias"][0]["errores"].toArray(),
+              QJsonArray{"fila 2, columna Y (peso): «6,24 kg» no es un número"});
+    EXPECT_EQ(doc["guias"][1]["PesoBruto"], 0.75);
+    EXPECT_TRUE(doc["guias"][1]["errores"].isUndefined());
+    EXPECT_EQ(
+        s.err,
+        "1 guía tiene datos que no se pueden leer y no se puede importar hasta que se corrija la planilla y "
+        "se vuelva a leer:\n  KQZ7: fila 2, columna Y (peso): «6,24 kg» no es un número\n");
+
+    s = kalma("leer " + kilos + " --alias LEERPRUEBA");
+    EXPECT_EQ(s.codigo, 3);
+    EXPECT_EQ(s.out.substr(0, 5), "KQZ7\t");
+    EXPECT_NE(s.out.find("\nKQZ8\t"), std::string::npos) << s.out;
 }
 
 // A workbook without guides, or a file that is no workbook, says so and exits 3 with nothing printed.
@@ -365,7 +397,7 @@ TEST_F(KalmaLeer, ProgressOnlyOnATerminal) {
 }
 
 // A weight that overflows when prorated (1e308 over a shipment of 1e-320 pieces) or turns into NaN (0 over
-// the same) is a bad cell: the read names the guides and the columns, and nothing is listed or stored.
+// the same) is a bad cell of its guide: the read names the guides and the columns, and nothing is stored.
 TEST_F(KalmaLeer, ANumberThatOverflowsIsABadCell) {
     const std::string csv = dir_->file("infinito.csv");
     auto fila = [](const char* clave, const char* bultosEmbarque, const char* peso) {
@@ -380,20 +412,27 @@ TEST_F(KalmaLeer, ANumberThatOverflowsIsABadCell) {
     std::ofstream(csv) << std::string(35, ',') << "\n"
                        << fila("7", "2", "5") << fila("8", "1e-320", "1e308") << fila("8", "1e-320", "1e308")
                        << fila("9", "1e-320", "0");
-    for (const std::string& orden :
-         {"leer " + csv, "importar " + csv + " --manifiesto UX9 --master M --partida A --destino B"}) {
-        const Salida s = kalma(orden + " --alias LEERPRUEBA");
-        EXPECT_EQ(s.codigo, 3) << orden << s.err;
-        EXPECT_EQ(s.out, "") << orden;
-        EXPECT_EQ(
-            s.err,
-            "La planilla tiene números que no se pueden guardar; corríjala y vuelva a leerla:\n"
-            "KQZ8: el peso (columna Y, prorrateado con los bultos del embarque de la columna U) no da un "
-            "número finito\n"
-            "KQZ9: el peso (columna Y, prorrateado con los bultos del embarque de la columna U) no da un "
-            "número finito\n")
-            << orden;
-    }
+    const std::string mensaje =
+        "2 guías tienen datos que no se pueden leer y no se pueden importar hasta que se corrija la planilla "
+        "y "
+        "se vuelva a leer:\n"
+        "  KQZ8: el peso (columna Y, prorrateado con los bultos del embarque de la columna U) no da un "
+        "número "
+        "finito\n"
+        "  KQZ9: el peso (columna Y, prorrateado con los bultos del embarque de la columna U) no da un "
+        "número "
+        "finito\n";
+    Salida s = kalma("leer " + csv + " --alias LEERPRUEBA");
+    EXPECT_EQ(s.codigo, 3) << s.err;
+    EXPECT_EQ(s.err, mensaje);
+    EXPECT_EQ(std::count(s.out.begin(), s.out.end(), '\n'), 3) << s.out;
+
+    s = kalma("importar " + csv + " --manifiesto UX9 --master M --partida A --destino B --alias LEERPRUEBA");
+    EXPECT_EQ(s.codigo, 3) << s.err;
+    EXPECT_EQ(s.out, "");
+    EXPECT_EQ(s.err, mensaje +
+                         "No se guardó ninguna guía. Corrija la planilla, o importe las demás con "
+                         "--omitir-invalidas.\n");
 }
 
 }  // namespace

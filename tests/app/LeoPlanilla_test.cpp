@@ -10,6 +10,7 @@
 
 #include "app/core/Compartidos.h"
 #include "app/core/Guias.h"
+#include "app/core/LectorGuias.h"
 #include "data/DatabaseError.h"
 #include "records/Configuracion.h"
 #include "records/Conocimiento.h"
@@ -105,10 +106,12 @@ TEST_P(LeoPlanillaTest, RowsOfOneBillMakeOneGuideWithTheLastRowsValues) {
                              {29, i == 1 ? "" : "1990010" + n}});
     }
     filas.push_back(Fila{{1, ""}, {2, ""}, {3, "stop"}});
-    filas.push_back(Fila{{2, "999"}});  // after the first row without keys: never read
+    filas.push_back(Fila{{2, "999"}});  // after the first row without keys: never read, but said
     const ResultadoLectura r = leo(filas);
 
     EXPECT_EQ(r.filas, 3);
+    EXPECT_EQ(r.avisos, std::vector<std::string>{"La lectura se detuvo en la fila 5 (vacía); hay 1 filas con "
+                                                 "datos después que no se leyeron"});
     ASSERT_EQ(guias_.Count(), 1);
     const TGuia& g = guia(0);
     EXPECT_EQ(g.Conocimiento, "KQZ123");
@@ -399,29 +402,106 @@ TEST_P(LeoPlanillaTest, ListHasOneCheckedRowPerGuideInFirstSeenOrder) {
     EXPECT_EQ(lista_.rows[0].subItems[4], "617.25");
 }
 
-// A number cell that holds more than a number is never cut to its leading part: the read fails, naming every
-// such cell by guide, row and column, and the previous read stays.
-TEST_P(LeoPlanillaTest, NumbersThatCannotBeReadWholeAreNamedAndNothingIsRead) {
-    leo({envio("1", 1, 5, 10)});
-    status_ = "antes";
-    try {
-        leo({envio("10", 1, 5, 10), Fila{{2, "20"}, {21, 1}, {25, "12,5"}, {23, "130 USD"}},
-             Fila{{2, "30"}, {21, "2 cajas"}, {25, "kg 3"}, {35, "1.5"}}, Fila{{2, "40"}, {23, "1e999"}}});
-        ADD_FAILURE() << "read without complaint";
-    } catch (const WorkbookError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "La planilla tiene 6 números que no se pueden leer tal como están escritos (corrija la "
-                  "planilla y vuelva a abrirla):\n"
-                  "  guía KQZ20, fila 3, columna W (valor): «130 USD»\n"
-                  "  guía KQZ20, fila 3, columna Y (peso): «12,5»\n"
-                  "  guía KQZ30, fila 4, columna AI (línea de mercadería): «1.5»\n"
-                  "  guía KQZ30, fila 4, columna U (bultos del embarque): «2 cajas»\n"
-                  "  guía KQZ30, fila 4, columna Y (peso): «kg 3»\n"
-                  "  guía KQZ40, fila 5, columna W (valor): «1e999»");
+// A number cell that holds more than a number, or a number that comes out infinite, is a finding of its own
+// guide, naming row, column and text: that guide is listed unchecked and cannot be checked; the others are
+// read as usual.
+TEST_P(LeoPlanillaTest, ACellThatHoldsMoreThanANumberIsAFindingOfItsOwnGuide) {
+    leo({envio("10", 1, 5, 10), Fila{{2, "20"}, {21, 1}, {25, "kg 3"}, {23, "130 USD"}},
+         Fila{{2, "30"}, {21, "2 cajas"}, {25, 2}, {35, "1.5"}}, Fila{{2, "40"}, {21, 1}, {23, "1e999"}},
+         Fila{{2, "50"}, {21, 1}, {25, "0x10"}}, Fila{{2, "60"}, {21, 1}, {25, "45.5abc"}},
+         Fila{{2, "70"}, {21, 1}, {23, "-inf"}}, Fila{{2, "80"}, {21, 1e-300}, {25, 1e300}},
+         envio("90", 1, 7, 20)});
+    ASSERT_EQ(guias_.Count(), 9);
+    const std::vector<std::vector<std::string>> errores = {
+        {},
+        {"fila 3, columna W (valor): «130 USD» no es un número",
+         "fila 3, columna Y (peso): «kg 3» no es un número"},
+        {"fila 4, columna AI (línea de mercadería): «1.5» no es un número",
+         "fila 4, columna U (bultos del embarque): «2 cajas» no es un número"},
+        {"fila 5, columna W (valor): «1e999» no es un número"},
+        {"fila 6, columna Y (peso): «0x10» no es un número"},
+        {"fila 7, columna Y (peso): «45.5abc» no es un número"},
+        {"fila 8, columna W (valor): «-inf» no es un número"},
+        {"el peso (columna Y, prorrateado con los bultos del embarque de la columna U) no da un número "
+         "finito"},
+        {},
+    };
+    ASSERT_EQ(lista_.count(), 9);
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(guia(i).Conocimiento);
+        EXPECT_EQ(guia(i).errores, errores[static_cast<size_t>(i)]);
+        const ListRow& row = lista_.rows[static_cast<size_t>(i)];
+        EXPECT_EQ(row.checked, errores[static_cast<size_t>(i)].empty());
+        EXPECT_EQ(row.checkable, errores[static_cast<size_t>(i)].empty());
     }
-    ASSERT_EQ(guias_.Count(), 1);
-    EXPECT_EQ(guia(0).Conocimiento, "KQZ1");
-    EXPECT_EQ(status_, "antes");
+    EXPECT_EQ(lista_.rows[1].note, errores[1][0] + "\n" + errores[1][1]);
+    EXPECT_EQ(guia(8).PesoBruto, 7);
+
+    EXPECT_EQ(mensaje_guias_con_errores(guias_, 2),
+              "7 guías tienen datos que no se pueden leer y no se pueden importar hasta que se corrija la "
+              "planilla y se vuelva a leer:\n"
+              "  KQZ20: fila 3, columna W (valor): «130 USD» no es un número\n"
+              "  KQZ20: fila 3, columna Y (peso): «kg 3» no es un número\n"
+              "  KQZ30: fila 4, columna AI (línea de mercadería): «1.5» no es un número\n"
+              "  KQZ30: fila 4, columna U (bultos del embarque): «2 cajas» no es un número\n"
+              "  y 5 guías más.");
+    EXPECT_EQ(mensaje_guias_con_errores(TGuias()), "");
+}
+
+// Numbers as clerks write them, in text cells of a workbook: decimal comma with or without thousands, and
+// decimal point with thousands commas. A lone separator followed by three digits is a decimal separator,
+// whichever it is: "1.234" is what a number cell of 1.234 reads as, and "1,234" is a decimal comma.
+TEST_P(LeoPlanillaTest, NumbersWrittenWithADecimalCommaOrThousandsReadAsWritten) {
+    const struct {
+        const char* texto;
+        double valor;
+    } casos[] = {{"12,5", 12.5},       {"0,75", 0.75},       {"1.471,37", 1471.37},
+                 {"1,234.50", 1234.5}, {"-2.000.000", -2e6}, {"1,234,567", 1234567},
+                 {"1,234", 1.234},     {"1.234", 1.234},     {" 3,25 ", 3.25}};
+    std::vector<Fila> filas;
+    for (std::size_t i = 0; i < std::size(casos); ++i)
+        filas.push_back(Fila{{2, std::to_string(i)}, {21, "1"}, {23, casos[i].texto}, {25, casos[i].texto}});
+    leo(filas);
+    ASSERT_EQ(guias_.Count(), static_cast<int>(std::size(casos)));
+    for (std::size_t i = 0; i < std::size(casos); ++i) {
+        const TGuia& g = guia(static_cast<int>(i));
+        EXPECT_EQ(g.Valor, casos[i].valor) << casos[i].texto;
+        EXPECT_EQ(g.PesoBruto, casos[i].valor) << casos[i].texto;
+        EXPECT_TRUE(g.errores.empty()) << casos[i].texto;
+    }
+}
+
+// Rows with a key after the row where the read stopped are said, and so is every text cut to its column's
+// length (the guide keeps the cut text, and only what it keeps is told).
+TEST_P(LeoPlanillaTest, RowsLeftBehindAndTextsCutAreWarnedOf) {
+    std::string largo(230, 'n'), tel(60, '9');
+    const ResultadoLectura r =
+        leo({Fila{{2, "1"}, {3, largo}, {22, largo}, {35, 1}},
+             Fila{{2, "1"}, {3, "corto"}, {13, tel}, {22, largo}, {35, 2}},  // the last row's name is whole
+             Fila{{2, "2"}, {6, std::string(150, 'a')}, {7, std::string(80, 'b')}, {14, "ñ" + largo}},
+             Fila{{3, "totales"}, {25, 99}}, Fila{{2, "3"}}, Fila{}, Fila{{1, "4"}}, Fila{{25, 5}}});
+    EXPECT_EQ(guias_.Count(), 2);
+    EXPECT_EQ(
+        r.avisos,
+        (std::vector<std::string>{
+            "La lectura se detuvo en la fila 5 (vacía); hay 2 filas con datos después que no se leyeron",
+            "Guía KQZ1, fila 3, columna M (teléfono del consignatario): el texto tiene 60 caracteres; se "
+            "toman los primeros 50",
+            "Guía KQZ1, fila 2, columna V (mercadería): el texto tiene 230 caracteres; se toman los "
+            "primeros 200",
+            "Guía KQZ2, fila 4, columnas F y G (dirección del remitente): el texto tiene 231 caracteres; "
+            "se toman los primeros 200",
+            "Guía KQZ2, fila 4, columna L o N (nombre del consignatario): el texto tiene 231 caracteres; "
+            "se toman los primeros 200",
+        }));
+    EXPECT_EQ(guia(0).RemitenteNombre, "corto");
+    EXPECT_EQ(guia(0).ConsignatarioTelefono, tel.substr(0, 50));
+    EXPECT_EQ(guia(1).RemitenteDireccion, std::string(150, 'a') + " " + std::string(49, 'b'));
+
+    // A workbook that ends at its last guide, or has only a totals row after it, warns of nothing.
+    EXPECT_EQ(leo({envio("5", 1, 1, 1)}).avisos, std::vector<std::string>{});
+    EXPECT_EQ(leo({envio("5", 1, 1, 1), Fila{}, Fila{{3, "Total"}, {25, 1}}}).avisos,
+              std::vector<std::string>{});
 }
 
 // A semicolon CSV saved by a decimal-comma spreadsheet: weights and values as written, to the last decimal.

@@ -17,7 +17,9 @@ namespace kalma {
 namespace {
 
 // A number cell is read whole or not at all: a text without digits is 0 (no number was written), a text
-// that holds a number with anything else around it is refused, never cut to its leading part.
+// that holds a number with anything else around it is refused, never cut to its leading part. Besides the
+// sheet's own form, a decimal comma with "." thousands and a decimal point with "," thousands are read;
+// an ambiguous text ("1,234", "1.234") reads in the sheet's form when it has one, else as a decimal comma.
 TEST(TextoCelda, NumbersAreReadWholeOrRefused) {
     const std::optional<double> no;
     const NumberForm punto{'.', 0}, csvComa{',', '.'}, csvPunto{'.', ','};
@@ -38,9 +40,24 @@ TEST(TextoCelda, NumbersAreReadWholeOrRefused) {
         {"   ", punto, 0},
         {"-", punto, 0},
         {".", punto, 0},
-        {"inf", punto, 0},
-        {"nan", punto, 0},
-        {"12,5", punto, no},
+        {"inf", punto, no},
+        {"-NaN", punto, no},
+        {"Infinity", punto, no},
+        {"abc", punto, 0},
+        {"12,5", punto, 12.5},
+        {"0,75", punto, 0.75},
+        {"1.471,37", punto, 1471.37},
+        {"1,234.50", punto, 1234.5},
+        {"-1.234.567,5", punto, -1234567.5},
+        {"1,234,567", punto, 1234567},
+        {"1.234.567", punto, 1234567},
+        {"1,234", punto, 1.234},
+        {"1.234", punto, 1.234},
+        {"45.5abc", punto, no},
+        {"12,5 kg", punto, no},
+        {"1,2,3", punto, no},
+        {"1.2.3", punto, no},
+        {"1,23.4", punto, no},
         {"kg 3", punto, no},
         {"\t-3.25kg", punto, no},
         {"1e", punto, no},
@@ -49,21 +66,24 @@ TEST(TextoCelda, NumbersAreReadWholeOrRefused) {
         {"-1e999", punto, no},
         {"0x10", punto, no},
         {"3 4", punto, no},
-        {"1,234.5", punto, no},
+        {"1,234.5", punto, 1234.5},
         {"6,24", csvComa, 6.24},
         {"1.234,56", csvComa, 1234.56},
         {"-1.234.567,5", csvComa, -1234567.5},
         {"1.234", csvComa, 1234},
         {"1,5E3", csvComa, 1500},
-        {"12.5", csvComa, no},
+        {"12.5", csvComa, 12.5},
+        {"1,234.5", csvComa, 1234.5},
         {"1.23,4", csvComa, no},
         {"1.2345,6", csvComa, no},
         {"1234.567,8", csvComa, no},
-        {"012.345", csvComa, no},
+        {"012.345", csvComa, 12.345},  // no thousands group starts with 0
         {"1,234.5", csvPunto, 1234.5},
         {"1,234", csvPunto, 1234},
-        {"6,24", csvPunto, no},
-        {"1.234,5", csvPunto, no},
+        {"6,24", csvPunto, 6.24},
+        {"1.234,5", csvPunto, 1234.5},
+        {"1.234", csvPunto, 1.234},
+        {"1,23", csvPunto, 1.23},
     };
     for (const auto& c : cases)
         EXPECT_EQ(numero_celda(c.text, c.forma), c.want) << '"' << c.text << "\" decimal " << c.forma.decimal;
@@ -97,7 +117,8 @@ TEST(TextoCelda, NumbersIgnoreADecimalCommaLocale) {
     if (!std::setlocale(LC_ALL, "es_UY.UTF-8") && !std::setlocale(LC_ALL, "de_DE.UTF-8"))
         GTEST_SKIP() << "no decimal-comma locale installed";
     EXPECT_EQ(numero_celda("12.5"), 12.5);
-    EXPECT_EQ(numero_celda("12,5"), std::nullopt);
+    EXPECT_EQ(numero_celda("12,5"), 12.5);
+    EXPECT_EQ(numero_celda("1.471,37"), 1471.37);
     EXPECT_EQ(numero_celda("12,5", NumberForm{',', '.'}), 12.5);
     EXPECT_EQ(formato_miles(1234.5), "1,234.50");
     std::setlocale(LC_ALL, saved.c_str());

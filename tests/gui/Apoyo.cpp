@@ -22,8 +22,7 @@ void escribo_planilla(const std::string& path, const std::vector<FilaPlanilla>& 
     for (const auto& f : filas) {
         std::vector<fixture::Cell> r(36);
         auto col = [&](int c) -> fixture::Cell& { return r[static_cast<size_t>(c - 1)]; };
-        col(1) = f.clave;
-        col(2) = f.clave;
+        if (!f.clave.empty()) col(1) = col(2) = f.clave;
         col(3) = f.remitente;
         col(9) = "US";
         col(11) = "MIA";
@@ -32,7 +31,7 @@ void escribo_planilla(const std::string& path, const std::vector<FilaPlanilla>& 
         col(22) = f.mercaderia;
         col(23) = f.valor;
         col(24) = "USD";
-        col(25) = f.peso;
+        col(25) = f.pesoTexto.empty() ? fixture::Cell(f.peso) : fixture::Cell(f.pesoTexto);
         col(35) = 1;
         if (!f.formaPago.empty()) col(32) = f.formaPago;
         rows.push_back(r);

@@ -51,6 +51,7 @@ struct FilaPlanilla {
     double peso = 1;
     double valor = 10;
     std::string formaPago;  // column 32; empty adds no payment line
+    std::string pesoTexto;  // column 25 as a text cell, in place of `peso` when not empty
 };
 
 // Writes a courier workbook (.xlsx, heading row then one row per entry) at `path`.

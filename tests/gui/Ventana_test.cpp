@@ -39,6 +39,7 @@ class VentanaDePrueba : public TForm1 {
     bool respuesta = true;
     std::vector<std::string> preguntas;
     std::function<void()> alPreguntar;  // runs while the question is shown
+    std::vector<std::string> avisos;    // the boxes the window showed
 
   protected:
     QString pido_archivo() override {
@@ -50,6 +51,7 @@ class VentanaDePrueba : public TForm1 {
         if (alPreguntar) alPreguntar();
         return respuesta;
     }
+    void aviso(const QString& texto) override { avisos.push_back(texto.toStdString()); }
 };
 
 class Ventana : public ::testing::Test {
@@ -419,6 +421,53 @@ TEST_F(Ventana, LasGuiasConPesoSinProrratearSeNombranEnElStatus) {
     EXPECT_EQ(f.status->toolTip(), "Peso sin prorratear (sin bultos de embarque): KQZ100");
     f.leo_planilla(planilla({{"300", "Ana", "Luis", "LIBROS", 1, 1}}, "otra.xlsx"));
     EXPECT_EQ(f.status->toolTip(), "");
+}
+
+// A guide with a cell that is no number is listed unchecked with its finding, and cannot be checked; the
+// rows left behind by a blank row are told on the status line and in a box; the other guides import.
+TEST_F(Ventana, UnaGuiaIlegibleQuedaSinMarcarYLoQueLaLecturaDejoSeAvisa) {
+    VentanaDePrueba& f = abro();
+    FilaPlanilla ilegible{"200", "Bob", "Rosa", "ROPA"};
+    ilegible.pesoTexto = "kg 3";
+    f.leo_planilla(planilla({{"100", "Ana", "Luis", "LIBROS", 1, 2.5},
+                             ilegible,
+                             {"300", "Eva", "Juan", "TÉ", 1, 4},
+                             {"", "", "", ""},
+                             {"400", "Perdida", "Nadie", "NADA"}}));
+    ASSERT_TRUE(mensajes.textos.empty()) << mensajes.textos.front();
+    ASSERT_EQ(f.filas().rowCount(), 3);
+    const std::string hallazgo = "fila 3, columna Y (peso): «kg 3» no es un número";
+    const std::string detenida =
+        "La lectura se detuvo en la fila 5 (vacía); hay 1 filas con datos después que no se leyeron";
+    const QModelIndex mala = f.filas().index(1, 0);
+    EXPECT_EQ(mala.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(f.filas().flags(mala) & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(mala.data(Qt::ToolTipRole).toString().toStdString(), hallazgo);
+    EXPECT_FALSE(f.filas().setData(mala, static_cast<int>(Qt::Checked), Qt::CheckStateRole));
+    f.DesclickearTodos1Click();
+    f.ClickearTodos1Click();
+    EXPECT_EQ(f.filas().index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(mala.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(f.filas().flags(f.filas().index(2, 0)) & Qt::ItemIsUserCheckable);
+
+    ASSERT_EQ(f.avisos.size(), 1u);
+    EXPECT_NE(f.avisos[0].find("KQZ200: " + hallazgo), std::string::npos) << f.avisos[0];
+    EXPECT_NE(f.avisos[0].find(detenida), std::string::npos) << f.avisos[0];
+    EXPECT_NE(f.status->text().toStdString().find(detenida), std::string::npos)
+        << f.status->text().toStdString();
+    EXPECT_NE(f.status->text().toStdString().find("1 guía con errores"), std::string::npos);
+    EXPECT_TRUE(f.boton->isEnabled());
+
+    lleno_campos("UX9", "M", "US MIA", "UY MVD");
+    f.botonClick();
+    ASSERT_TRUE(mensajes.textos.empty()) << mensajes.textos.front();
+    EXPECT_EQ(base.t().rows("select numero from conocimientos order by numero"),
+              (std::vector<std::string>{"KQZ100", "KQZ300"}));
+
+    // A sound workbook read next shows no box.
+    f.leo_planilla(planilla({{"500", "Ana", "Luis", "LIBROS"}}, "sana.xlsx"));
+    EXPECT_EQ(f.avisos.size(), 1u);
+    EXPECT_EQ(f.filas().index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
 }
 
 TEST_F(Ventana, UnFalloDeLaBaseSeMuestraYLaImportacionPuedeRepetirse) {

@@ -156,11 +156,20 @@ void guia(std::string& out, const TGuia& g) {
         lo.t("Tarjeta", l.Tarjeta);
     }
     p += ']';
+    if (!g.errores.empty()) {
+        std::string& e = o.clave("errores");
+        e += '[';
+        for (std::size_t i = 0; i < g.errores.size(); ++i) {
+            if (i) e += ',';
+            texto(e, g.errores[i]);
+        }
+        e += ']';
+    }
 }
 
 }  // namespace
 
-std::string guias_json(const TGuias& guias) {
+std::string guias_json(const TGuias& guias, const std::vector<std::string>& avisos) {
     std::string out;
     out.reserve(static_cast<std::size_t>(guias.Count()) * 1024);
     out += "{\"guias\":[";
@@ -169,6 +178,11 @@ std::string guias_json(const TGuias& guias) {
         if (!first) out += ",\n";
         first = false;
         guia(out, g);
+    }
+    out += "],\n\"avisos\":[";
+    for (std::size_t i = 0; i < avisos.size(); ++i) {
+        if (i) out += ',';
+        texto(out, avisos[i]);
     }
     out += "]}\n";
     return out;

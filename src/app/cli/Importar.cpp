@@ -1,5 +1,6 @@
 // kalma importar: reads a courier manifest workbook as `kalma leer` does and stores its guides as one
 // manifest of the courier database, as the window's import button does.
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@
 #include "app/core/Guias.h"
 #include "app/core/ImportoGuias.h"
 #include "app/core/LargoTextos.h"
+#include "app/core/LectorGuias.h"
 #include "app/core/LeoPlanilla.h"
 #include "app/core/ManifiestosRecientes.h"
 #include "data/TImpQuery.h"
@@ -27,6 +29,22 @@ std::set<std::string> guias_pedidas(const QString& lista) {
     for (const QString& g : lista.split(',', Qt::SkipEmptyParts)) out.insert(g.trimmed().toStdString());
     if (out.empty()) throw UsageError("--guias no nombra ninguna guía");
     return out;
+}
+
+// Unmarks the marked guides that have faults: answers what to tell about them (empty when there is none)
+// and their bill numbers.
+std::pair<std::string, std::vector<std::string>> omito_guias_con_errores(const TGuias& guias,
+                                                                         std::vector<bool>& marcadas) {
+    std::vector<const TGuia*> malas;
+    std::vector<std::string> omitidas;
+    for (int i = 0; i < guias.Count(); ++i) {
+        const TGuia& g = guias.Get_item(i);
+        if (!marcadas[static_cast<size_t>(i)] || g.errores.empty()) continue;
+        marcadas[static_cast<size_t>(i)] = false;
+        malas.push_back(&g);
+        omitidas.push_back(g.Conocimiento);
+    }
+    return {mensaje_guias_con_errores(malas, std::string::npos), std::move(omitidas)};
 }
 
 void escribo_json(const ResultadoImportacion& r) {
@@ -72,6 +90,10 @@ int importar(const QStringList& args) {
     parser.agrego(QCommandLineOption(
         "guias", "Solo estas guías (Conocimiento, con o sin el prefijo KQZ, separadas por comas).",
         "N1,N2,..."));
+    parser.agrego(
+        QCommandLineOption("omitir-invalidas",
+                           "Guarda las demás guías cuando algunas tienen datos que no se pueden leer "
+                           "(sin esta opción no se guarda ninguna)."));
     parser.agrego(QCommandLineOption("json", "Muestra el resultado como JSON."));
     parser.agrego_posicional("ARCHIVO", "Planilla .xlsx, .xls, .ods o .csv.");
     if (const auto salida = parser.analizo(args)) return *salida;
@@ -130,8 +152,10 @@ int importar(const QStringList& args) {
     TGuias guias;
     ListModel lista;
     std::string status;
+    ResultadoLectura leida;
     try {
-        if (leo_planilla(compartidos, archivos[0].toStdString(), lectura, guias, lista, status).detenida) {
+        leida = leo_planilla(compartidos, archivos[0].toStdString(), lectura, guias, lista, status);
+        if (leida.detenida) {
             std::cerr
                 << "Importación detenida durante la lectura de la planilla: no se guardó ninguna guía.\n";
             return kDetenida;
@@ -146,6 +170,7 @@ int importar(const QStringList& args) {
         std::cerr << kPlanillaSinGuias << ": no hay nada que importar\n";
         return kPlanilla;
     }
+    for (const std::string& a : leida.avisos) std::cerr << a << "\n";
     std::vector<bool> marcadas(static_cast<size_t>(guias.Count()), pedidas.empty());
     // A guide is named by its bill number, or by the workbook's key as the courier's sheet writes it.
     std::map<std::string, size_t> indice;
@@ -165,6 +190,22 @@ int importar(const QStringList& args) {
         for (const auto& g : faltan) std::cerr << ' ' << g;
         std::cerr << "\n";
         return kUso;
+    }
+    // A guide with faults is never stored; the others only when the user says so.
+    if (const auto [errores, omitidas] = omito_guias_con_errores(guias, marcadas); !errores.empty()) {
+        if (!parser.isSet("omitir-invalidas")) {
+            std::cerr << errores
+                      << "\nNo se guardó ninguna guía. Corrija la planilla, o importe las demás "
+                         "con --omitir-invalidas.\n";
+            return kPlanilla;
+        }
+        std::cerr << errores << "\nSe omiten:";
+        for (const std::string& c : omitidas) std::cerr << ' ' << c;
+        std::cerr << "\n";
+        if (std::find(marcadas.begin(), marcadas.end(), true) == marcadas.end()) {
+            std::cerr << "No queda ninguna guía que importar.\n";
+            return kPlanilla;
+        }
     }
 
     ResultadoImportacion r;

@@ -17,6 +17,7 @@
 #include "app/core/BaseSqlite.h"
 #include "app/core/Compartidos.h"
 #include "app/core/Guias.h"
+#include "app/core/LectorGuias.h"
 #include "app/core/LeoPlanilla.h"
 #include "data/DBConn.h"
 #include "services/Errors.h"
@@ -54,7 +55,10 @@ int leer(const QStringList& args) {
     parser.agrego(
         QCommandLineOption("tipo", "Tipo de manifiesto: ingreso (por defecto) o egreso.", "TIPO", "ingreso"));
     parser.agrego(QCommandLineOption("fecha", "Fecha del manifiesto (por defecto hoy).", "AAAA-MM-DD"));
-    parser.agrego(QCommandLineOption("json", "Muestra las guías como JSON: {\"guias\":[...]}."));
+    parser.agrego(QCommandLineOption(
+        "json",
+        "Muestra las guías como JSON: {\"guias\":[...],\"avisos\":[...]}; una guía con datos que no se "
+        "pueden leer lleva \"errores\":[...]."));
     parser.agrego_posicional("ARCHIVO", "Planilla .xlsx, .xls, .ods o .csv.");
     if (const auto salida = parser.analizo(args)) return *salida;
     const QStringList archivos = parser.positionalArguments();
@@ -120,19 +124,23 @@ int leer(const QStringList& args) {
         std::cerr << kPlanillaSinGuias << "\n";
         return kPlanilla;
     }
+    for (const std::string& a : r.avisos) std::cerr << a << "\n";
     if (!r.sinProrratear.empty()) {
         std::cerr << "Guías sin bultos del embarque, con el peso sin prorratear:";
         for (const auto& c : r.sinProrratear) std::cerr << ' ' << c;
         std::cerr << "\n";
     }
-    const std::string salida = parser.isSet("json") ? guias_json(guias) : listo(lista, guias);
+    // Every guide is listed, those with faults too (with "errores" in the JSON); the exit says they exist.
+    const std::string errores = mensaje_guias_con_errores(guias, std::string::npos);
+    if (!errores.empty()) std::cerr << errores << "\n";
+    const std::string salida = parser.isSet("json") ? guias_json(guias, r.avisos) : listo(lista, guias);
     // One write: the output of a large manifest is tens of megabytes.
     const bool escrito = std::fwrite(salida.data(), 1, salida.size(), stdout) == salida.size();
     if (std::fflush(stdout) != 0 || !escrito) {
         std::cerr << "No se pudo escribir la salida\n";
         return kFalloBase;
     }
-    return kOk;
+    return errores.empty() ? kOk : kPlanilla;
 }
 
 Registro registro({"leer", "Lee una planilla de manifiesto y lista sus guías", leer, true});

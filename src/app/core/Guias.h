@@ -75,6 +75,9 @@ class TGuia {
     std::string FechaNacimientoCons;
     TMercaderias ListaMercaderias;
     TPagos ListaPagos;
+    // What keeps the guide from being imported: each names a cell of the workbook that the read could not
+    // take (row, column, text). Empty for a sound guide.
+    std::vector<std::string> errores;
 
     // Stores the guide as a bill of manifest `idManif` with master `Master` (the bill of that number in
     // that manifest, or a new one, while `id` is 0), replacing its goods and payment lines, in one

@@ -1,6 +1,8 @@
 #include "app/core/LectorGuias.h"
 
+#include <array>
 #include <cmath>
+#include <unordered_map>
 
 #include "app/core/Guias.h"
 #include "app/core/TextoCelda.h"
@@ -75,29 +77,99 @@ std::string letra_columna(int columna) {
     return letras;
 }
 
-// Reads the number cells of the rows as the sheet writes numbers, noting every cell that is not read whole.
+// Reads the number cells of the rows as people write numbers; a cell that holds more than a number is a
+// finding of its guide (its row, column and text), and reads as 0 meanwhile.
 class Numeros {
   public:
     explicit Numeros(NumberForm forma) : forma_(forma) {}
-    double real(const Fila& fila, int columna, const std::string& conocimiento) {
+    double real(const Fila& fila, int columna, TGuia& g) {
         if (const std::optional<double> v = numero_celda(fila[columna], forma_)) return *v;
-        anoto(fila, columna, conocimiento);
+        anoto(fila, columna, g);
         return 0;
     }
-    std::int32_t entero(const Fila& fila, int columna, const std::string& conocimiento) {
+    std::int32_t entero(const Fila& fila, int columna, TGuia& g) {
         if (const std::optional<std::int32_t> v = entero_celda(fila[columna], forma_)) return *v;
-        anoto(fila, columna, conocimiento);
+        anoto(fila, columna, g);
         return 0;
     }
-    const std::vector<CeldaIlegible>& ilegibles() const { return ilegibles_; }
 
   private:
-    void anoto(const Fila& fila, int columna, const std::string& conocimiento) {
-        ilegibles_.push_back({conocimiento, fila.numero, columna, std::string(corte(fila[columna], 40))});
+    static void anoto(const Fila& fila, int columna, TGuia& g) {
+        constexpr std::size_t kMostrados = 40;
+        const std::string_view texto = fila[columna];
+        std::string m = "fila " + std::to_string(fila.numero) + ", columna " + letra_columna(columna) + " (" +
+                        nombre_columna(columna) + "): «" + std::string(corte(texto, kMostrados));
+        if (caracteres(texto) > kMostrados) m += "…";
+        m += "» no es un número";
+        g.errores.push_back(std::move(m));
     }
     NumberForm forma_;
-    std::vector<CeldaIlegible> ilegibles_;
 };
+
+// The texts that the read cuts to their column's length, noted where the guide keeps the cut value, so that
+// each is told once the read is done (the cut value is what the guide stores).
+class Cortes {
+  public:
+    enum Campo { kNombreRem, kDirRem, kTelRem, kNombreCons, kDirCons, kTelCons, kMercaderia, kCampos };
+    // The value of `campo` that the guide keeps now was cut from `largo` characters on row `fila`.
+    void anoto(const TGuia& g, Campo campo, int fila, std::size_t largo) {
+        cortes_[&g][campo] = {fila, largo};
+    }
+    // The same, unless an earlier row's cut value is kept already (the description: the first one stays).
+    void primero(const TGuia& g, Campo campo, int fila, std::size_t largo) {
+        Corte& k = cortes_[&g][campo];
+        if (k.fila == 0) k = {fila, largo};
+    }
+    // The value that the guide keeps now is whole (a later row replaced a cut one).
+    void entero(const TGuia& g, Campo campo) {
+        if (cortes_.empty()) return;
+        if (const auto it = cortes_.find(&g); it != cortes_.end()) it->second[campo] = {};
+    }
+    void avisos(const TGuias& guias, std::vector<std::string>& out) const {
+        static const struct {
+            const char* columnas;
+            const char* que;
+            int n;
+        } kCampo[kCampos] = {
+            {"columna C", "nombre del remitente", 200},
+            {"columnas F y G", "dirección del remitente", 200},
+            {"columna D", "teléfono del remitente", 50},
+            {"columna L o N", "nombre del consignatario", 200},
+            {"columnas O y P", "dirección del consignatario", 200},
+            {"columna M", "teléfono del consignatario", 50},
+            {"columna V", "mercadería", 200},
+        };
+        if (cortes_.empty()) return;
+        for (const TGuia& g : guias) {
+            const auto it = cortes_.find(&g);
+            if (it == cortes_.end()) continue;
+            for (int c = 0; c < kCampos; ++c)
+                if (const Corte& k = it->second[c]; k.fila != 0)
+                    out.push_back("Guía " + g.Conocimiento + ", fila " + std::to_string(k.fila) + ", " +
+                                  kCampo[c].columnas + " (" + kCampo[c].que + "): el texto tiene " +
+                                  std::to_string(k.largo) + " caracteres; se toman los primeros " +
+                                  std::to_string(kCampo[c].n));
+        }
+    }
+
+  private:
+    struct Corte {
+        int fila = 0;
+        std::size_t largo = 0;
+    };
+    std::unordered_map<const TGuia*, std::array<Corte, kCampos>> cortes_;
+};
+
+// `texto` cut to `n` characters, noting the cut (or that this row's value was whole) for the guide.
+std::string_view cortado(std::string_view texto, std::size_t n, Cortes& cortes, const TGuia& g,
+                         Cortes::Campo campo, int fila) {
+    const std::string_view c = corte(texto, n);
+    if (c.size() != texto.size())
+        cortes.anoto(g, campo, fila, caracteres(texto));
+    else
+        cortes.entero(g, campo);
+    return c;
+}
 
 constexpr std::string_view kPrefijo = kPrefijoCourier;
 constexpr std::string_view kEmbarquePorDefecto = "AR EZE";
@@ -117,8 +189,18 @@ std::string_view clave(const Fila& fila) {
     return k.empty() ? recortada(fila[kClaveBis]) : k;
 }
 
-void direccion(const Fila& fila, int c1, int c2, std::string& out) {
-    junto_direccion(fila[c1], fila[c2], 200, out);
+void direccion(const Fila& fila, int c1, int c2, std::string& out, Cortes& cortes, const TGuia& g,
+               Cortes::Campo campo) {
+    constexpr std::size_t kLargo = 200;
+    junto_direccion(fila[c1], fila[c2], std::string::npos, out);
+    if (out.size() > kLargo) {
+        if (const std::size_t largo = caracteres(out); largo > kLargo) {
+            out.resize(corte(out, kLargo).size());
+            cortes.anoto(g, campo, fila.numero, largo);
+            return;
+        }
+    }
+    cortes.entero(g, campo);
 }
 
 // The kind of identity document: "C" 2, "O" 0 (either case), an empty cell 4; other texts leave it.
@@ -134,13 +216,14 @@ void tipo_documento(std::string_view t, std::int32_t& CodDocCons) {
 // One data row into its guide. Texts are assigned into the guide's own strings, so the later rows of a
 // guide reuse their storage: a large manifest is tens of thousands of rows.
 void leo_fila(const Fila& fila, const std::string& conocimiento, const BusquedasLectura& b, Numeros& numeros,
-              TGuias& guias) {
+              Cortes& cortes, TGuias& guias) {
     TGuia& g = guias.Agrego(conocimiento);
     g.nombre_archivo.clear();
     // Agrego answers the guide with this very number; the assignment only matters to a guide just made.
     if (g.Conocimiento != conocimiento) g.Conocimiento = conocimiento;
 
     const std::string_view descripcion = corte(fila[kDescripcion], 200);
+    const bool descripcionCortada = descripcion.size() != fila[kDescripcion].size();
     const std::string_view pais = fila[kPais];
     const std::string_view lugar = fila[kLugarCarga];
 
@@ -153,14 +236,16 @@ void leo_fila(const Fila& fila, const std::string& conocimiento, const Busquedas
         g.Embarque += lugar;
     }
     g.moneda = b.moneda(std::string(fila[kMoneda]));
-    g.Valor = numeros.real(fila, kValor, conocimiento);
+    g.Valor = numeros.real(fila, kValor, g);
     g.NumeroCons.assign(fila[kDocumento]);
     tipo_documento(fila[kTipoDoc], g.CodDocCons);
 
-    if (const std::int32_t id = numeros.entero(fila, kIdMercaderia, conocimiento); id >= 1) {
+    bool mercaderiaCortada = false;  // a cut description went into a goods line or the guide
+    if (const std::int32_t id = numeros.entero(fila, kIdMercaderia, g); id >= 1) {
         TMercaderia& m = g.ListaMercaderias.add();
         m.idMercaderia = id;
         m.descripcion.assign(descripcion);
+        if (descripcionCortada) mercaderiaCortada = true;
     }
     if (const std::string_view forma = fila[kFormaPago]; !forma.empty()) {
         TPago& p = g.ListaPagos.add();
@@ -173,26 +258,33 @@ void leo_fila(const Fila& fila, const std::string& conocimiento, const Busquedas
         g.TipoEnvio = b.letra(std::string(letra));
 
     // Names, addresses and telephones: the guide's last row decides.
-    g.RemitenteNombre.assign(corte(fila[kRemitente], 200));
-    direccion(fila, kRemitenteDir1, kRemitenteDir2, g.RemitenteDireccion);
-    g.RemitenteTelefono.assign(corte(fila[kRemitenteTel], 50));
+    const int n = fila.numero;
+    g.RemitenteNombre.assign(cortado(fila[kRemitente], 200, cortes, g, Cortes::kNombreRem, n));
+    direccion(fila, kRemitenteDir1, kRemitenteDir2, g.RemitenteDireccion, cortes, g, Cortes::kDirRem);
+    g.RemitenteTelefono.assign(cortado(fila[kRemitenteTel], 50, cortes, g, Cortes::kTelRem, n));
     std::string_view nombre = fila[kConsignatario];
     if (nombre.empty()) nombre = fila[kConsignatarioBis];
-    g.ConsignatarioNombre.assign(corte(nombre, 200));
-    direccion(fila, kConsignatarioDir1, kConsignatarioDir2, g.ConsignatarioDireccion);
-    g.ConsignatarioTelefono.assign(corte(fila[kConsignatarioTel], 50));
-    if (g.Mercaderias.empty()) g.Mercaderias.assign(descripcion);
+    g.ConsignatarioNombre.assign(cortado(nombre, 200, cortes, g, Cortes::kNombreCons, n));
+    direccion(fila, kConsignatarioDir1, kConsignatarioDir2, g.ConsignatarioDireccion, cortes, g,
+              Cortes::kDirCons);
+    g.ConsignatarioTelefono.assign(cortado(fila[kConsignatarioTel], 50, cortes, g, Cortes::kTelCons, n));
+    if (g.Mercaderias.empty()) {
+        g.Mercaderias.assign(descripcion);
+        if (descripcionCortada) mercaderiaCortada = true;
+    }
+    // The description is told once per guide, at the first row whose cut text it keeps.
+    if (mercaderiaCortada) cortes.primero(g, Cortes::kMercaderia, n, caracteres(fila[kDescripcion]));
 
     g.Bultos += 1;
-    g.BultosEmbarque = numeros.real(fila, kBultosEmbarque, conocimiento);
-    g.PesoBruto = numeros.real(fila, kPeso, conocimiento);
+    g.BultosEmbarque = numeros.real(fila, kBultosEmbarque, g);
+    g.PesoBruto = numeros.real(fila, kPeso, g);
     g.Descarga.assign(kDescarga);
     g.TipoBulto.assign(kTipoBulto);
 }
 
 // A number that overflowed while the guide was put together (a huge weight over a tiny piece count of
-// the shipment, say) is no value: the workbook has to be mended, and every such guide is named at once.
-void verifico_numeros(const TGuias& guias) {
+// the shipment, say) is no value: a finding of that guide, as a cell that is no number.
+void verifico_numeros(TGuias& guias) {
     struct Numero {
         double TGuia::*campo;
         const char* que;
@@ -202,37 +294,41 @@ void verifico_numeros(const TGuias& guias) {
         {&TGuia::Valor, "el valor (columna W)"},
         {&TGuia::Bultos, "los bultos"},
     };
-    std::string malas;
-    int cuantas = 0;
-    for (const TGuia& g : guias)
+    for (TGuia& g : guias)
         for (const Numero& n : kNumeros)
-            if (!std::isfinite(g.*n.campo) && ++cuantas <= 20)
-                malas += "\n" + g.Conocimiento + ": " + n.que + " no da un número finito";
-    if (cuantas == 0) return;
-    if (cuantas > 20) malas += "\n(y " + std::to_string(cuantas - 20) + " más)";
-    throw WorkbookError("La planilla tiene números que no se pueden guardar; corríjala y vuelva a leerla:" +
-                        malas);
+            if (!std::isfinite(g.*n.campo))
+                g.errores.push_back(std::string(n.que) + " no da un número finito");
 }
 
 }  // namespace
 
-std::string mensaje_celdas_ilegibles(const std::vector<CeldaIlegible>& celdas) {
-    constexpr std::size_t kMostradas = 20;
-    std::string m = celdas.size() == 1
-                        ? "La planilla tiene un número que no se puede leer tal como está escrito"
-                        : "La planilla tiene " + std::to_string(celdas.size()) +
-                              " números que no se pueden leer tal como están escritos";
-    m += " (corrija la planilla y vuelva a abrirla):";
-    for (std::size_t i = 0; i < celdas.size() && i < kMostradas; ++i) {
-        const CeldaIlegible& c = celdas[i];
-        m += "\n  guía " + c.conocimiento + ", fila " + std::to_string(c.fila) + ", columna " +
-             letra_columna(c.columna);
-        if (const std::string_view nombre = nombre_columna(c.columna); !nombre.empty())
-            m += " (" + std::string(nombre) + ")";
-        m += ": «" + c.texto + "»";
+std::string mensaje_guias_con_errores(const std::vector<const TGuia*>& guias, std::size_t mostradas) {
+    if (guias.empty()) return {};
+    const std::size_t con = guias.size();
+    std::string m =
+        con == 1 ? "1 guía tiene datos que no se pueden leer y no se puede importar"
+                 : std::to_string(con) + " guías tienen datos que no se pueden leer y no se pueden importar";
+    m += " hasta que se corrija la planilla y se vuelva a leer:";
+    for (std::size_t i = 0; i < con; ++i) {
+        if (i == mostradas) {
+            m += "\n  y " + std::to_string(con - mostradas) + " guías más.";
+            break;
+        }
+        for (const std::string& e : guias[i]->errores) m += "\n  " + guias[i]->Conocimiento + ": " + e;
     }
-    if (celdas.size() > kMostradas) m += "\n  y " + std::to_string(celdas.size() - kMostradas) + " más.";
     return m;
+}
+
+std::string mensaje_guias_con_errores(const TGuias& guias, std::size_t mostradas) {
+    std::vector<const TGuia*> con;
+    for (const TGuia& g : guias)
+        if (!g.errores.empty()) con.push_back(&g);
+    return mensaje_guias_con_errores(con, mostradas);
+}
+
+std::string aviso_filas_sin_leer(int filaVacia, int conDatos) {
+    return "La lectura se detuvo en la fila " + std::to_string(filaVacia) + " (vacía); hay " +
+           std::to_string(conDatos) + " filas con datos después que no se leyeron";
 }
 
 ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busquedas, Avance* avance,
@@ -249,12 +345,14 @@ ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busqued
 
     std::string conocimiento;
     Numeros numeros(hoja.numberForm());
-    for (int numero = 2;; ++numero) {
+    Cortes cortes;
+    int numero = 2;
+    for (;; ++numero) {
         const Fila fila(hoja, numero);
         const std::string_view key = clave(fila);
         if (key.empty()) break;
         conocimiento.assign(kPrefijo).append(key);
-        leo_fila(fila, conocimiento, busquedas, numeros, guias);
+        leo_fila(fila, conocimiento, busquedas, numeros, cortes, guias);
         ++r.filas;
         if (avance && !avance->paso(r.filas, total)) {
             r.detenida = true;
@@ -263,12 +361,20 @@ ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busqued
         }
     }
 
-    if (!numeros.ilegibles().empty()) throw WorkbookError(mensaje_celdas_ilegibles(numeros.ilegibles()));
+    // The read stops at the first row without a key, as the totals below the data must not become guides;
+    // rows with a key after it are guides the read leaves behind, and that is said.
+    int despues = 0;
+    for (int f = numero + 1, ultima = hoja.rowCount(); f <= ultima; ++f)
+        if (!recortada(hoja.cellView(f, kClave)).empty() || !recortada(hoja.cellView(f, kClaveBis)).empty())
+            ++despues;
+    if (despues > 0) r.avisos.push_back(aviso_filas_sin_leer(numero, despues));
+    cortes.avisos(guias, r.avisos);
 
     r.sinProrratear = guias.prorrateo_pesos();
     verifico_numeros(guias);
+    // A guide with faults is never stored; its numbers (0 for a bad cell, or not finite) classify nothing.
     for (TGuia& g : guias)
-        if (g.TipoEnvio == 0) g.TipoEnvio = busquedas.clasifico(g.Valor, g.PesoBruto);
+        if (g.TipoEnvio == 0 && g.errores.empty()) g.TipoEnvio = busquedas.clasifico(g.Valor, g.PesoBruto);
     if (avance) avance->fin(r.filas, total);
     return r;
 }

@@ -9,6 +9,8 @@
 
 namespace kalma {
 
+class TGuia;
+class TGuias;
 class Workbook;
 
 // The catalog lookups of the read, each answering its catalog's not-found value.
@@ -19,23 +21,22 @@ struct BusquedasLectura {
     std::function<int(double valor, double peso)> clasifico;  // shipment type by value and weight, -1
 };
 
-// A number cell that the read cannot take as written: its guide, its place and its text.
-struct CeldaIlegible {
-    std::string conocimiento;
-    int fila = 0;
-    int columna = 0;  // 1 = A
-    std::string texto;
-};
+// The guides that the read found faults in (Guia::errores), each fault on a line of its own under the
+// guide's number, for the first `mostradas` such guides; empty when there is none.
+std::string mensaje_guias_con_errores(const TGuias& guias, std::size_t mostradas = 20);
+// The same for the guides given, each of which has faults.
+std::string mensaje_guias_con_errores(const std::vector<const TGuia*>& guias, std::size_t mostradas = 20);
 
-// The Spanish message that names each of them (guide, row, column letter and name, text), the first 20 of
-// them when there are more.
-std::string mensaje_celdas_ilegibles(const std::vector<CeldaIlegible>& celdas);
+// The warning for rows with a key after the row where the read stopped.
+std::string aviso_filas_sin_leer(int filaVacia, int conDatos);
 
 // Reads the data rows of `hoja` into `guias` (which should be empty), prorates the weights and classifies
 // the guides left without a shipment type. Tells `avance` (may be null) the progress total first and then
 // every row; when it answers false the read ends there, with `detenida` set and the guides half gathered.
-// Numbers are read as the sheet writes them (Workbook::numberForm); when a number cell holds a number that
-// cannot be read whole, the read ends with a WorkbookError that names every such cell, after the last row.
+// Numbers are read as people write them (numero_celda, first in the sheet's Workbook::numberForm); a number
+// cell that holds more than a number, or a number that comes out infinite, is a finding of its own guide
+// (TGuia::errores) and the read goes on. What the read leaves behind (rows with a key after the stop row)
+// or cuts (texts longer than their column) goes into the result's avisos.
 ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busquedas, Avance* avance,
                            TGuias& guias);
 

@@ -52,7 +52,9 @@ void listo_guias(const TGuias& guias, ListModel& lista, const FormatoNumero& for
         row.subItems.push_back(g.Mercaderias);
         row.subItems.push_back(fmt(g.Bultos));
         row.subItems.push_back(fmt(g.PesoBruto));
-        row.checked = true;
+        // A guide with faults is listed unchecked, and stays so until the workbook is mended and read again.
+        row.checked = row.checkable = g.errores.empty();
+        for (const std::string& e : g.errores) row.note += (row.note.empty() ? "" : "\n") + e;
         row.data = i++;
     }
     EnActualizacion update(lista);

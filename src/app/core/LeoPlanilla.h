@@ -56,13 +56,16 @@ struct ResultadoLectura {
     // Bill numbers of the guides whose shipment piece count was 0 or missing: their weight was kept as read,
     // not prorated.
     std::vector<std::string> sinProrratear;
+    // What the read left behind or cut, one warning each, in Spanish: rows with data after the row where
+    // the read stopped, texts cut to their column's length (the guides keep the cut text).
+    std::vector<std::string> avisos;
 };
 
-// Reads the first worksheet of `archivo` into `guias` and `lista`: one guide per bill number, one checked
-// row per guide (caption the bill number; sub-items sender, consignee, goods, pieces and weight formatted
-// by `lectura.formato`; the row's data is the guide's index, so the raw numbers are guias.Get_item(data)).
-// `status` is set to "Procesando Guias..." once the workbook is open, and to kPlanillaSinGuias when the
-// workbook holds no guide.
+// Reads the first worksheet of `archivo` into `guias` and `lista`: one guide per bill number, one row per
+// guide as listo_guias makes it (caption the bill number; sub-items sender, consignee, goods, pieces and
+// weight formatted by `lectura.formato`; the row's data is the guide's index, so the raw numbers are
+// guias.Get_item(data)). `status` is set to "Procesando Guias..." once the workbook is open, and to
+// kPlanillaSinGuias when the workbook holds no guide.
 //
 // Everything is read into a fresh collection first: on any error (the workbook cannot be opened or read,
 // a lookup fails) the workbook is released, `guias`, `lista` and `status` keep what they held, the list
@@ -75,7 +78,8 @@ ResultadoLectura leo_planilla(Compartidos& compartidos, const std::string& archi
 ResultadoLectura leo_planilla(Compartidos& compartidos, std::unique_ptr<Workbook> hoja,
                               const Lectura& lectura, TGuias& guias, ListModel& lista, std::string& status);
 
-// Fills `lista` with one checked row per guide inside one update bracket, replacing its rows (the last
+// Fills `lista` with one row per guide inside one update bracket, checked, or unchecked and uncheckable with
+// its faults as the row's note when the guide has any (TGuia::errores), replacing its rows (the last
 // step of the read; the window may run it again to re-render numbers).
 void listo_guias(const TGuias& guias, ListModel& lista, const FormatoNumero& formato = {});
 

@@ -14,6 +14,14 @@ bool esDigito(char c) {
     return c >= '0' && c <= '9';
 }
 
+// "inf", "-Infinity", "NaN": a number that is no value, never taken as an empty cell.
+bool infinito(std::string_view text) {
+    std::string t;
+    for (const char c : text)
+        if (c != ' ' && c != '\t' && c != '+' && c != '-') t += static_cast<char>(c | 0x20);
+    return t == "inf" || t == "infinity" || t == "nan";
+}
+
 }  // namespace
 
 void junto_direccion(std::string_view a, std::string_view b, std::size_t n, std::string& out) {
@@ -44,7 +52,14 @@ void junto_direccion(std::string_view a, std::string_view b, std::size_t n, std:
 
 std::optional<double> numero_celda(std::string_view text, NumberForm forma) {
     if (const std::optional<double> v = readNumber(text, forma)) return v;
-    if (std::none_of(text.begin(), text.end(), esDigito)) return 0.0;
+    // Then as people here write numbers: decimal comma, thousands with "." ("12,5", "1.471,37"); last the
+    // other way round ("1,234.50"). A text that reads in the sheet's own form never gets this far, so a
+    // lone "1.234" stays what a number cell writes, and "1,234" is one and a bit.
+    static constexpr NumberForm kComa{',', '.'}, kPunto{'.', ','};
+    for (const NumberForm otra : {kComa, kPunto})
+        if (otra.decimal != forma.decimal || otra.grouping != forma.grouping)
+            if (const std::optional<double> v = readNumber(text, otra)) return v;
+    if (std::none_of(text.begin(), text.end(), esDigito) && !infinito(text)) return 0.0;
     return std::nullopt;
 }
 

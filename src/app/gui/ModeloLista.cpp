@@ -1,5 +1,9 @@
 #include "app/gui/ModeloLista.h"
 
+#include <QApplication>
+#include <QBrush>
+#include <QStyle>
+
 namespace kalma {
 
 ModeloLista::ModeloLista(std::vector<ColumnaLista> columnas, QObject* parent)
@@ -13,7 +17,7 @@ void ModeloLista::reemplazo(ListModel filas) {
 
 void ModeloLista::marco_todas(bool marcada) {
     if (filas_.rows.empty()) return;
-    for (auto& f : filas_.rows) f.checked = marcada;
+    for (auto& f : filas_.rows) f.checked = marcada && f.checkable;
     emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
 }
 
@@ -42,6 +46,17 @@ QVariant ModeloLista::data(const QModelIndex& index, int role) const {
         case Qt::CheckStateRole:
             if (col == 0) return static_cast<int>(fila.checked ? Qt::Checked : Qt::Unchecked);
             return {};
+        case Qt::ToolTipRole:
+            if (!fila.note.empty()) return QString::fromStdString(fila.note);
+            return {};
+        case Qt::DecorationRole:
+            // A row that cannot be checked shows why at a glance; its note tells the rest.
+            if (col == 0 && !fila.checkable)
+                return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            return {};
+        case Qt::ForegroundRole:
+            if (!fila.checkable) return QBrush(Qt::darkRed);
+            return {};
         case Qt::TextAlignmentRole: {
             const bool derecha = columnas_[static_cast<size_t>(col)].derecha;
             return QVariant::fromValue(Qt::AlignVCenter | (derecha ? Qt::AlignRight : Qt::AlignLeft));
@@ -54,7 +69,10 @@ QVariant ModeloLista::data(const QModelIndex& index, int role) const {
 bool ModeloLista::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole) return false;
     if (index.row() >= filas_.count()) return false;
-    filas_.rows[static_cast<size_t>(index.row())].checked = value.toInt() == Qt::Checked;
+    ListRow& fila = filas_.rows[static_cast<size_t>(index.row())];
+    const bool marcada = value.toInt() == Qt::Checked;
+    if (marcada && !fila.checkable) return false;
+    fila.checked = marcada;
     emit dataChanged(index, index, {Qt::CheckStateRole});
     return true;
 }
@@ -62,7 +80,9 @@ bool ModeloLista::setData(const QModelIndex& index, const QVariant& value, int r
 Qt::ItemFlags ModeloLista::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() == 0) f |= Qt::ItemIsUserCheckable;
+    if (index.column() == 0 && index.row() < filas_.count() &&
+        filas_.rows[static_cast<size_t>(index.row())].checkable)
+        f |= Qt::ItemIsUserCheckable;
     return f;
 }
 

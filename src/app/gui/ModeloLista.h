@@ -1,6 +1,7 @@
 #pragma once
 // Shows a core list model (rows with caption, sub-items and check mark) in a Qt item view. The caption is
-// column 0 and carries the check box; sub-items fill the following columns.
+// column 0 and carries the check box; sub-items fill the following columns. A row that cannot be checked
+// has no check box to click, a warning icon and dark red text; its note is the row's tip.
 #include <QAbstractTableModel>
 #include <QString>
 #include <vector>
@@ -20,7 +21,7 @@ class ModeloLista : public QAbstractTableModel {
     const ListModel& filas() const { return filas_; }
     // Takes the rows of a finished fill (the view is reset once).
     void reemplazo(ListModel filas);
-    // Every row checked (or unchecked), first to last.
+    // Every row checked (or unchecked), first to last; a row that cannot be checked stays unchecked.
     void marco_todas(bool marcada);
     void marco(int fila, bool marcada);
 

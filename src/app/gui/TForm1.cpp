@@ -269,4 +269,9 @@ bool TForm1::pregunto(const QString& pregunta) {
     return caja.exec() == QMessageBox::Yes;
 }
 
+void TForm1::aviso(const QString& texto) {
+    QMessageBox caja(QMessageBox::Warning, windowTitle(), texto, QMessageBox::Ok, this);
+    caja.exec();
+}
+
 }  // namespace kalma

@@ -33,6 +33,7 @@ namespace kalma {
 class Compartidos;
 class DialogoAbrir;
 class ModeloLista;
+struct ResultadoLectura;
 
 // What the window asks before it stops a run (on Escape, or when it is closed during one).
 inline constexpr const char* kDetenerImportacion = "¿Detener la importación?";
@@ -107,6 +108,8 @@ class TForm1 : public QWidget {
     virtual QString pido_archivo();
     // Asks a yes-or-no question in a box; true for yes.
     virtual bool pregunto(const QString& pregunta);
+    // Tells something the user must know before going on, in a box with a warning icon.
+    virtual void aviso(const QString& texto);
     void showEvent(QShowEvent* e) override;
     // During a read or an import, closing the window or Escape asks whether to stop it; on yes the read
     // stops leaving the list as it was, the import after the guide being stored, and a close follows.
@@ -121,6 +124,8 @@ class TForm1 : public QWidget {
     // Runs a handler's body; an error that escapes it is shown with its text and the window goes on.
     void protegido(const std::function<void()>& cuerpo);
     void muestro_resultado(int guardadas, int marcadas, const std::string& manifiesto);
+    // After a read: its warnings and the guides it could not take, on the status line and in a box.
+    void muestro_observaciones(const ResultadoLectura& resultado);
     // Asks whether to stop the run in progress (once per run); `cerrar` closes the window after it. The
     // run waits while the question is shown.
     void pido_detener(bool cerrar);

@@ -21,7 +21,9 @@
 #include <functional>
 #include <thread>
 
+#include "app/core/Guias.h"
 #include "app/core/ImportoGuias.h"
+#include "app/core/LectorGuias.h"
 #include "app/core/LeoPlanilla.h"
 #include "app/core/ManifiestosRecientes.h"
 #include "app/gui/Adaptadores.h"
@@ -269,6 +271,36 @@ void TForm1::leo_planilla(const std::string& archivo) {
     status->setToolTip(sinProrratear.isEmpty()
                            ? QString()
                            : "Peso sin prorratear (sin bultos de embarque): " + sinProrratear.join(", "));
+    muestro_observaciones(resultado);
+}
+
+void TForm1::muestro_observaciones(const ResultadoLectura& resultado) {
+    // What the read left behind or cut, and the guides it could not take (listed unchecked): said on the
+    // status line, whole in its tip, and in a box before anything is imported.
+    int conErrores = 0;
+    for (const TGuia& g : guias) conErrores += g.errores.empty() ? 0 : 1;
+    if (resultado.avisos.empty() && conErrores == 0) return;
+    QString linea = status->text();
+    if (!resultado.avisos.empty()) {
+        linea += " — " + QString::fromStdString(resultado.avisos.front());
+        if (resultado.avisos.size() > 1)
+            linea += QStringLiteral(" (y %1 avisos más)").arg(resultado.avisos.size() - 1);
+    }
+    if (conErrores > 0)
+        linea += conErrores == 1 ? QStringLiteral(" — 1 guía con errores, sin marcar")
+                                 : QStringLiteral(" — %1 guías con errores, sin marcar").arg(conErrores);
+    status->setText(linea);
+
+    constexpr std::size_t kEnLaCaja = 20;
+    QStringList partes;
+    if (conErrores > 0) partes << QString::fromStdString(mensaje_guias_con_errores(guias, kEnLaCaja));
+    for (std::size_t i = 0; i < resultado.avisos.size() && i < kEnLaCaja; ++i)
+        partes << QString::fromStdString(resultado.avisos[i]);
+    if (resultado.avisos.size() > kEnLaCaja)
+        partes << QStringLiteral("Y %1 avisos más.").arg(resultado.avisos.size() - kEnLaCaja);
+    const QString todo = partes.join("\n\n");
+    status->setToolTip(status->toolTip().isEmpty() ? todo : status->toolTip() + "\n\n" + todo);
+    aviso(todo);
 }
 
 void TForm1::botonClick() {
@@ -306,7 +338,8 @@ void TForm1::botonClick() {
         std::vector<bool> marcadas(static_cast<size_t>(guias.Count()), false);
         for (const ListRow& fila : filas_->filas().rows)
             if (fila.data >= 0 && fila.data < guias.Count())
-                marcadas[static_cast<size_t>(fila.data)] = fila.checked;
+                marcadas[static_cast<size_t>(fila.data)] =
+                    fila.checked && guias.Get_item(static_cast<int>(fila.data)).errores.empty();
         int total = 0;
         for (bool m : marcadas) total += m ? 1 : 0;
 
