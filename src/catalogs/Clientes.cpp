@@ -1,6 +1,7 @@
 #include "catalogs/Clientes.h"
 
 #include "catalogs/Consultas.h"
+#include "catalogs/TiposDocumento.h"
 #include "data/DatabaseError.h"
 #include "data/Dialect.h"
 #include "data/ListaDesdeConsulta.h"
@@ -339,7 +340,10 @@ void TCliente::cargo_lv(ListModel& lista, bool todos) {
 
 // ================================ T_cliente ================================
 
-T_cliente::T_cliente(DBConn* db) : TCliente(db), consCli(std::make_unique<TImpQuery>(db, true)) {}
+T_cliente::T_cliente(DBConn* db)
+    : TCliente(db),
+      consCli(std::make_unique<TImpQuery>(db, true)),
+      tiposDocumento_(std::make_unique<T_tipos_documento>(db)) {}
 
 T_cliente::~T_cliente() = default;
 
@@ -466,25 +470,7 @@ void T_cliente::cargo_combo_nacionales(ComboModel& combo) {
 }
 
 std::string T_cliente::nombre_tipo_documento(int tipo) {
-    if (!tiposDocumento_) {
-        tiposDocumento_.emplace();
-        try {
-            consCli->Abro({"select codigo, nombre from TIPOS_DOCUMENTO"});
-            for (; !consCli->Eof(); consCli->Next())
-                (*tiposDocumento_)[consCli->FieldByName("codigo").AsInteger()] =
-                    consCli->FieldByName("nombre").AsString();
-        } catch (const DatabaseError& e) {
-            // A database without the catalog shows no type names.
-            if (!e.isMissingObject()) {
-                consCli->Close();
-                tiposDocumento_.reset();
-                throw;
-            }
-        }
-        consCli->Close();
-    }
-    const auto it = tiposDocumento_->find(tipo);
-    return it == tiposDocumento_->end() ? std::string() : it->second;
+    return tiposDocumento_->doy_nombre(tipo);
 }
 
 void T_cliente::cargo_listview(ListModel& lista, const std::string& nombre_, const std::string& documento,

@@ -14,6 +14,7 @@ namespace kalma {
 
 class DBConn;
 class TImpQuery;
+class T_tipos_documento;
 
 class TCliente {
   public:
@@ -158,7 +159,7 @@ class T_cliente : public TCliente {
   private:
     void lleno(ComboModel& combo, const std::vector<std::string>& lineas);
     std::unique_ptr<TImpQuery> consCli;
-    std::optional<std::map<int, std::string>> tiposDocumento_;
+    std::unique_ptr<T_tipos_documento> tiposDocumento_;
 };
 
 }  // namespace kalma

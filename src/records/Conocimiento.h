@@ -6,9 +6,13 @@
 // writer (escribo_conocimiento()).
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "records/DetallesConocimiento.h"
+#include "records/ErroresConoc.h"
+#include "services/Models.h"
 
 namespace kalma {
 
@@ -75,6 +79,15 @@ const Tabla<FilaConocimiento>& tabla_conocimientos();
 void escribo_conocimiento(TImpQuery& q, FilaConocimiento& d, const Seleccion* columnas, bool porNumero,
                           const std::function<void(int, TImpQuery&)>& lineas);
 
+// The export declaration of a guide number as the bill's checks compare it: the values of its goods lines
+// in order and its gross weight.
+struct DexDeLaGuia {
+    std::vector<double> valores;
+    double PesoBruto = 0;
+};
+// Answers the declaration of a guide number, or nothing when the guide has none.
+using FuenteDex = std::function<std::optional<DexDeLaGuia>(const std::string& numero)>;
+
 class T_conocimiento : public FilaConocimiento {
   public:
     // With `crearIndicePrimario` (the shared object made at start-up), drops the rows without id and asks
@@ -87,6 +100,9 @@ class T_conocimiento : public FilaConocimiento {
     // The broker's configuration, whose quitar_espacios, agrega_prefijo and prefijo the bill's number
     // follows (not owned); none means numbers are kept as given.
     void seteo_configuracion(const T_configuracion* conf) { configuracion_ = conf; }
+
+    // Where the checks find the export declaration of the bill's guide number; none means no bill has one.
+    void seteo_fuente_dex(FuenteDex fuente) { fuenteDex_ = std::move(fuente); }
 
     // The next free bill id (maximum plus one), on `cons` or the record's own query object.
     int nuevo_numero(TImpQuery* cons = nullptr);
@@ -130,6 +146,14 @@ class T_conocimiento : public FilaConocimiento {
     // Removes "<" and ">" from the text fields.
     void elimino_caracteres_xml();
 
+    // Validates the bill held in memory with its payment lines into `errores` (cleared first), each check in
+    // its order; `envio` adds the check of the manifest. Answers 0 when nothing was found, 1 when there is
+    // an error, 2 when there are warnings only. The configuration's switches are asked only for a missing
+    // field; without a configuration they are off.
+    int errores_conoc(bool envio);
+    // One row per finding of the last validation, in order: caption the text, image index the severity.
+    void cargo_lista_errores(ListModel& lista) const;
+
     int tipo = -1;                         // in memory only: the kind of the bill's manifest
     std::string CorreoRemitente;           // in memory only
     std::string fechaNacimientoRemitente;  // in memory only
@@ -139,6 +163,7 @@ class T_conocimiento : public FilaConocimiento {
     T_asociaciones Asoc;
     T_imagenes imagenes;
     T_vuces vuces;
+    T_errores_conoc errores;
 
     // A further query object for callers; the record does not use it.
     TImpQuery& cons_Rep() { return *cons_Rep_; }
@@ -150,6 +175,7 @@ class T_conocimiento : public FilaConocimiento {
 
     DBConn* db_;
     const T_configuracion* configuracion_ = nullptr;
+    FuenteDex fuenteDex_;
     std::unique_ptr<TImpQuery> cons, cons1, cons_numeracion, cons_Rep_;
 };
 

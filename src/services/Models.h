@@ -37,7 +37,15 @@ class ComboModel {
     }
 };
 
-// A report-style list view: rows with caption, sub-items, image and state index, check mark and data.
+// A column of a report-style list view.
+struct ListColumn {
+    std::string caption;
+    int width = 0;
+    bool rightAligned = false;
+};
+
+// A report-style list view: columns; rows with caption, sub-items, image and state index, check mark and
+// data.
 struct ListRow {
     std::string caption;
     std::vector<std::string> subItems;
@@ -52,6 +60,7 @@ struct ListRow {
 
 class ListModel {
   public:
+    std::vector<ListColumn> columns;
     std::vector<ListRow> rows;
     int updateDepth = 0;
 

@@ -6,8 +6,10 @@
 #include "app/cli/Opciones.h"
 #include "app/cli/OpcionesManifiesto.h"
 #include "app/core/Arranque.h"
+#include "app/core/Compartidos.h"
 #include "app/core/ManifiestoGuardado.h"
 #include "data/TImpQuery.h"
+#include "records/CouVistas.h"
 #include "services/Errors.h"
 
 namespace kalma::cli {
@@ -53,12 +55,40 @@ void muestro(const ManifiestoGuardado& m) {
               << " " << numero(valor, 2) << "\n";
 }
 
+// A cell as one field of a tab-separated line: tabs and line breaks become blanks.
+std::string celda(std::string s) {
+    for (char& ch : s)
+        if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+    return s;
+}
+
+// The manifest's bills by number as the bill list writes them: a line of captions, then one line per bill.
+void muestro_vista(T_cou_vistas& vistas, TImpQuery& q, int id) {
+    q.Abro({"select * from CONOCIMIENTOS", "where manifiesto=" + std::to_string(id), "order by numero, id"});
+    ListModel lista;
+    vistas.cargo_filas(lista, q);
+    q.Close();
+    for (size_t k = 0; k < lista.columns.size(); ++k)
+        std::cout << (k ? "\t" : "") << celda(lista.columns[k].caption);
+    std::cout << "\n";
+    for (const auto& fila : lista.rows) {
+        std::cout << celda(fila.caption);
+        for (const auto& s : fila.subItems) std::cout << "\t" << celda(s);
+        std::cout << "\n";
+    }
+    for (const auto& aviso : vistas.avisos()) std::cerr << "Aviso: " << aviso << "\n";
+}
+
 int mostrar(const QStringList& args) {
     Opciones parser("manifiesto mostrar",
                     "Muestra los manifiestos guardados con ese número y sus conocimientos.");
     parser.agrego_alias();
     parser.agrego(QCommandLineOption("tipo", "Solo los de este tipo: ingreso o egreso.", "TIPO"));
     parser.agrego(QCommandLineOption("fecha", "Solo los de esta fecha.", "AAAA-MM-DD"));
+    parser.agrego(QCommandLineOption(
+        "vista",
+        "Los conocimientos como los muestra la lista configurada: una línea de títulos y una por "
+        "conocimiento, columnas separadas por tabuladores."));
     parser.agrego_posicional("NUMERO", "Número de manifiesto.");
     if (const auto salida = parser.analizo(args)) return *salida;
     std::string fecha;
@@ -81,9 +111,17 @@ int mostrar(const QStringList& args) {
         std::cerr << "No hay manifiesto " << numeros[0].toStdString() << " guardado\n";
         return kUso;
     }
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (i) std::cout << "\n";
-        if (auto m = cargo_manifiesto_guardado(q, ids[i])) muestro(*m);
+    if (parser.isSet("vista")) {
+        Compartidos compartidos(db);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (i) std::cout << "\n";
+            muestro_vista(compartidos.vistas(), q, ids[i]);
+        }
+    } else {
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (i) std::cout << "\n";
+            if (auto m = cargo_manifiesto_guardado(q, ids[i])) muestro(*m);
+        }
     }
     std::cout.flush();
     return std::cout ? kOk : kFalloBase;

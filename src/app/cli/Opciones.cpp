@@ -44,7 +44,8 @@ void Opciones::agrego_alias() {
         "alias", "Origen de datos ODBC de la base Courier (DBCOURIER); también /ALIAS=NOMBRE.", "NOMBRE"));
 }
 
-void Opciones::agrego_posicional(const QString& nombre, const QString& descripcion) {
+void Opciones::agrego_posicional(const QString& nombre, const QString& descripcion, bool varios) {
+    varios_ = varios;
     parser_.addPositionalArgument(nombre, descripcion);
     posicionales_.push_back(Linea{nombre.toStdString(), descripcion.toStdString()});
 }
@@ -98,7 +99,7 @@ std::optional<int> Opciones::analizo(const QStringList& args) {
     }
     const QStringList posicionales = parser_.positionalArguments();
     const auto admitidos = static_cast<qsizetype>(posicionales_.size());
-    if (posicionales.size() > admitidos) {
+    if (!varios_ && posicionales.size() > admitidos) {
         const QStringList sobran = posicionales.mid(admitidos);
         std::cerr << (sobran.size() == 1 ? "Sobra el argumento: " : "Sobran los argumentos: ")
                   << sobran.join(" ").toStdString() << "\n"

@@ -24,8 +24,9 @@ class Opciones {
     // --alias NOMBRE (default DBCOURIER); /ALIAS=NOMBRE is taken too, as the window takes it.
     void agrego_alias();
     // A positional argument the command takes, in order (none when this is not called). Each one given is
-    // taken; those missing are the command's to check.
-    void agrego_posicional(const QString& nombre, const QString& descripcion);
+    // taken; those missing are the command's to check. With `varios` (the last one only) it takes every
+    // argument from there on.
+    void agrego_posicional(const QString& nombre, const QString& descripcion, bool varios = false);
 
     // Parses the arguments (the program name first). Answers the exit code when the command stops here:
     // --help prints the help (kOk); an unknown option, a missing or unexpected value, or an argument
@@ -52,6 +53,7 @@ class Opciones {
     QCommandLineParser parser_;
     std::vector<Linea> opciones_;
     std::vector<Linea> posicionales_;
+    bool varios_ = false;
     QStringList args_;
 };
 

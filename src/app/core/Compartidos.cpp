@@ -6,9 +6,11 @@
 #include "catalogs/Paises.h"
 #include "catalogs/TipoCambio.h"
 #include "catalogs/TipoEnvio.h"
+#include "catalogs/TiposDocumento.h"
 #include "data/DatabaseError.h"
 #include "records/Configuracion.h"
 #include "records/Conocimiento.h"
+#include "records/CouVistas.h"
 #include "records/Dex.h"
 
 namespace kalma {
@@ -56,6 +58,17 @@ T_DEX& Compartidos::dex() {
         dex_ = std::move(dex);
     }
     return *dex_;
+}
+
+T_cou_vistas& Compartidos::vistas() {
+    std::lock_guard<std::mutex> lock(vistasMutex_);
+    if (!vistas_) {
+        auto vistas = std::make_unique<T_cou_vistas>(&db_);
+        if (!tiposDocumento_) tiposDocumento_ = std::make_unique<T_tipos_documento>(&db_);
+        vistas->seteo_catalogos(tipoEnvio_.get(), monedas_.get(), tiposDocumento_.get());
+        vistas_ = std::move(vistas);
+    }
+    return *vistas_;
 }
 
 }  // namespace kalma

@@ -18,6 +18,8 @@ class T_conocimiento;
 class T_configuracion;
 class T_cliente;
 class T_DEX;
+class T_cou_vistas;
+class T_tipos_documento;
 
 class Compartidos {
   public:
@@ -45,6 +47,11 @@ class Compartidos {
     // The export declarations (21), on the second clients catalog (20) and the shared currencies, made on the
     // first call: the import never reads them. Their tables are completed then.
     T_DEX& dex();
+    // The columns of the bill lists (16 in the order below), read on the first call: the import never
+    // reads them, so a database without VISTASCONOC still gets every other object. They name shipment
+    // types and currencies through the shared catalogs. An error of that read reaches the caller, and the
+    // next call tries again.
+    T_cou_vistas& vistas();
 
   private:
     DBConn& db_;
@@ -64,6 +71,9 @@ class Compartidos {
     std::mutex dexMutex_;
     std::unique_ptr<T_cliente> clientes2_;  // 20: second clients catalog, on first use of the declarations
     std::unique_ptr<T_DEX> dex_;            // 21: export declarations, on first use
+    std::mutex vistasMutex_;
+    std::unique_ptr<T_tipos_documento> tiposDocumento_;
+    std::unique_ptr<T_cou_vistas> vistas_;  // 16: list views, on first use
     // The currencies and rates as the shipment types' value check sees them.
     std::unique_ptr<CambioMonedas> cambio_;
 };

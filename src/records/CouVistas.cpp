@@ -1,0 +1,210 @@
+#include "records/CouVistas.h"
+
+#include <charconv>
+
+#include "catalogs/Monedas.h"
+#include "catalogs/TipoEnvio.h"
+#include "catalogs/TiposDocumento.h"
+#include "data/TImpQuery.h"
+#include "data/Transaction.h"
+#include "services/Utilidades.h"
+
+namespace kalma {
+namespace {
+
+// `v` with exactly `decimales` decimals, "." as separator and no thousands separator, whatever the locale.
+std::string con_decimales(double v, int decimales) {
+    char buf[512];
+    const auto [fin, ec] =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimales < 0 ? 0 : decimales);
+    return ec == std::errc() ? std::string(buf, fin) : std::string();
+}
+
+const char* si_no(int v) {
+    return v == 1 ? "SI" : "NO";
+}
+
+}  // namespace
+
+T_cou_vistas::T_cou_vistas(DBConn* db) : cons_vista(std::make_unique<TImpQuery>(db, true)) {
+    cons_vista->Abro({"select * from VISTASCONOC", "order by posicion"});
+    for (; !cons_vista->Eof(); cons_vista->Next()) {
+        auto& v = add();
+        v.id = cons_vista->FieldByName("id").AsInteger();
+        v.nombre = cons_vista->FieldByName("nombre").AsString();
+        v.campo = cons_vista->FieldByName("campo").AsString();
+        v.posicion = cons_vista->FieldByName("posicion").AsInteger();
+        v.visible = cons_vista->FieldByName("visible").AsInteger() == 1;
+        v.tipo = mayusculas_ascii(cons_vista->FieldByName("tipo").AsString());
+        v.decimales = cons_vista->FieldByName("decimales").AsInteger();
+        v.ancho = cons_vista->FieldByName("ancho").AsInteger();
+    }
+    cons_vista->Close();
+}
+
+T_cou_vistas::~T_cou_vistas() = default;
+
+void T_cou_vistas::seteo_catalogos(T_tipo_envio* tiposEnvio, Tmonedas* monedas,
+                                   T_tipos_documento* tiposDocumento) {
+    tiposEnvio_ = tiposEnvio;
+    monedas_ = monedas;
+    tiposDocumento_ = tiposDocumento;
+    tiposEnvioLeidos_.clear();
+}
+
+T_cou_vista* T_cou_vistas::getitem_por_id(int id) {
+    T_cou_vista* hallado = nullptr;
+    for (auto& v : *this)
+        if (v.id == id) hallado = &v;
+    return hallado;
+}
+
+T_cou_vista* T_cou_vistas::doy_item_por_nombre(const std::string& nombre) {
+    T_cou_vista* hallado = nullptr;
+    for (auto& v : *this)
+        if (v.nombre == nombre) hallado = &v;
+    return hallado;
+}
+
+T_cou_vista* T_cou_vistas::doy_item_por_posicion(int pos) {
+    T_cou_vista* hallado = nullptr;
+    for (auto& v : *this)
+        if (v.posicion == pos + 1) hallado = &v;
+    return hallado;
+}
+
+int T_cou_vistas::count_visibles() const {
+    int n = 0;
+    for (const auto& v : *this) n += v.visible;
+    return n;
+}
+
+T_cou_vista* T_cou_vistas::getvisible(int i) {
+    T_cou_vista* hallado = nullptr;
+    for (auto& v : *this)
+        if (v.visible && v.posicion == i + 1) hallado = &v;
+    return hallado;
+}
+
+std::string T_cou_vistas::tipo_envio_texto(int codigo) {
+    const auto it = tiposEnvioLeidos_.find(codigo);
+    if (it != tiposEnvioLeidos_.end()) return it->second;
+    std::string texto = tiposEnvio_->doy_codigo_dna(codigo) + " - " + tiposEnvio_->doy_nombre(codigo);
+    tiposEnvioLeidos_.emplace(codigo, texto);
+    return texto;
+}
+
+std::string T_cou_vistas::texto_de(const T_cou_vista& v, const TImpQuery& cons) {
+    if (!cons.HasField(v.campo)) {
+        // The set names a column the bills do not have: the cell stays empty, and the list says so once.
+        if (sinCampo_.insert(v.id).second)
+            avisos_.push_back("La columna \"" + v.nombre + "\" de la vista muestra el campo \"" + v.campo +
+                              "\", que los conocimientos no tienen: queda vacía.");
+        return {};
+    }
+    const TField campo = cons.FieldByName(v.campo);
+    std::string texto;
+    if (v.tipo == "CHR")
+        texto = campo.AsString();
+    else if (v.tipo == "INT")
+        texto = std::to_string(campo.AsInteger());
+    else if (v.tipo == "FLO")
+        texto = con_decimales(campo.AsFloat(), v.decimales);
+    if (v.campo == "TipoEnvio") {
+        if (tiposEnvio_) texto = tipo_envio_texto(campo.AsInteger());
+    } else if (v.campo == "monedaflete" || v.campo == "MonedaFOB") {
+        if (monedas_) texto = monedas_->doy_nombre(campo.AsInteger());
+    } else if (v.campo == "CodDocCons") {
+        if (tiposDocumento_) texto = tiposDocumento_->doy_nombre(campo.AsInteger());
+    } else if (v.campo == "noexpresa" || v.campo == "obsequio" || v.campo == "pagoConfirmado") {
+        texto = si_no(campo.AsInteger());
+    }
+    return recorto(texto);
+}
+
+std::string T_cou_vistas::doy_texto_item(int i, const TImpQuery& cons) {
+    const T_cou_vista* v = getvisible(i);
+    return v ? texto_de(*v, cons) : std::string();
+}
+
+std::vector<T_cou_vista*> T_cou_vistas::columnas() {
+    std::vector<T_cou_vista*> v;
+    for (int i = 0; i < count_visibles(); ++i)
+        if (T_cou_vista* item = getvisible(i)) v.push_back(item);  // a gap in the positions adds nothing
+    return v;
+}
+
+void T_cou_vistas::seteo_listview(ListModel& lista) {
+    lista.columns.clear();
+    for (const T_cou_vista* v : columnas())
+        lista.columns.push_back({v->nombre, v->ancho, v->tipo == "INT" || v->tipo == "FLO"});
+}
+
+void T_cou_vistas::salvo_listview(const ListModel& lista) {
+    // Column k is the k-th shown item, as seteo_listview made them, even past a gap in the positions.
+    const auto items = columnas();
+    for (size_t k = 0; k < lista.columns.size() && k < items.size(); ++k)
+        items[k]->ancho = lista.columns[k].width;
+    salvo_vistas();
+}
+
+void T_cou_vistas::salvo_vistas() {
+    Transaction tx(*cons_vista->Database);
+    for (const auto& v : *this)
+        cons_vista->Ejecuto({"Update VISTASCONOC", "Set posicion=" + std::to_string(v.posicion),
+                             ", nombre=" + cons_vista->StrQuoted(v.nombre),
+                             v.visible ? ", visible=1" : ", visible=0", ", ancho=" + std::to_string(v.ancho),
+                             "Where id=" + std::to_string(v.id)});
+    tx.commit();
+}
+
+void T_cou_vistas::actualizo(const ListModel& lista) {
+    int posicion = 0;
+    for (const auto& fila : lista.rows) {
+        T_cou_vista* v = getitem_por_id(fila.imageIndex);
+        if (!v) continue;
+        v->visible = fila.checked;
+        v->nombre = fila.caption;
+        v->posicion = v->visible ? ++posicion : 0;
+    }
+}
+
+void T_cou_vistas::ordeno() {
+    if (Count() < 2) return;
+    std::vector<T_cou_vista> items;
+    for (const auto& v : *this) items.push_back(v);
+    for (bool cambio = true; cambio;) {
+        cambio = false;
+        for (size_t k = 0; k + 1 < items.size(); ++k) {
+            const int a = items[k].posicion, b = items[k + 1].posicion;
+            if ((b != 0 && b < a) || (a == 0 && b != 0)) {
+                std::swap(items[k], items[k + 1]);
+                cambio = true;
+            }
+        }
+    }
+    for (int i = 0; i < Count(); ++i) get_item(i) = items[static_cast<size_t>(i)];
+}
+
+void T_cou_vistas::cargo_filas(ListModel& lista, TImpQuery& cons) {
+    avisos_.clear();
+    sinCampo_.clear();
+    tiposEnvioLeidos_.clear();
+    EnActualizacion enActualizacion(lista);
+    seteo_listview(lista);
+    lista.clear();
+    const auto columnas = this->columnas();
+    for (; !cons.Eof(); cons.Next()) {
+        auto& fila = lista.add();
+        for (size_t k = 0; k < columnas.size(); ++k) {
+            std::string texto = texto_de(*columnas[k], cons);
+            if (k == 0)
+                fila.caption = std::move(texto);
+            else
+                fila.subItems.push_back(std::move(texto));
+        }
+        fila.data = cons.FieldByName("id").AsInteger();
+    }
+}
+
+}  // namespace kalma
