@@ -26,18 +26,23 @@ const char* si_no(int v) {
 
 }  // namespace
 
+const Tabla<T_cou_vista>& tabla_vistasconoc() {
+    using F = T_cou_vista;
+    static constexpr Columna<F> kColumnas[] = {
+        entero("id", &F::id, kClave),       texto("nombre", &F::nombre, 100, 0, "el título de la columna"),
+        texto("campo", &F::campo, 100),     entero("posicion", &F::posicion),
+        logico("visible", &F::visible),     texto("tipo", &F::tipo, 3),
+        entero("decimales", &F::decimales), entero("ancho", &F::ancho)};
+    static constexpr Tabla<F> kTabla("VISTASCONOC", kColumnas);
+    return kTabla;
+}
+
 T_cou_vistas::T_cou_vistas(DBConn* db) : cons_vista(std::make_unique<TImpQuery>(db, true)) {
-    cons_vista->Abro({"select * from VISTASCONOC", "order by posicion"});
+    cons_vista->Abro(tabla_vistasconoc().select({"order by posicion"}));
     for (; !cons_vista->Eof(); cons_vista->Next()) {
         auto& v = add();
-        v.id = cons_vista->FieldByName("id").AsInteger();
-        v.nombre = cons_vista->FieldByName("nombre").AsString();
-        v.campo = cons_vista->FieldByName("campo").AsString();
-        v.posicion = cons_vista->FieldByName("posicion").AsInteger();
-        v.visible = cons_vista->FieldByName("visible").AsInteger() == 1;
-        v.tipo = mayusculas_ascii(cons_vista->FieldByName("tipo").AsString());
-        v.decimales = cons_vista->FieldByName("decimales").AsInteger();
-        v.ancho = cons_vista->FieldByName("ancho").AsInteger();
+        tabla_vistasconoc().cargo(*cons_vista, v);
+        v.tipo = mayusculas_ascii(v.tipo);
     }
     cons_vista->Close();
 }
@@ -149,12 +154,17 @@ void T_cou_vistas::salvo_listview(const ListModel& lista) {
 }
 
 void T_cou_vistas::salvo_vistas() {
+    // What the set's editing changes; the field, type and decimals are the broker's own.
+    static const Seleccion editadas =
+        tabla_vistasconoc().seleccion({"posicion", "nombre", "visible", "ancho"});
+    std::vector<TextoLargo> largos;
+    for (const auto& v : *this) {
+        auto deEsta = tabla_vistasconoc().textos_largos(v, editadas);
+        largos.insert(largos.end(), deEsta.begin(), deEsta.end());
+    }
+    if (!largos.empty()) throw TextosLargos(std::move(largos));
     Transaction tx(*cons_vista->Database);
-    for (const auto& v : *this)
-        cons_vista->Ejecuto({"Update VISTASCONOC", "Set posicion=" + std::to_string(v.posicion),
-                             ", nombre=" + cons_vista->StrQuoted(v.nombre),
-                             v.visible ? ", visible=1" : ", visible=0", ", ancho=" + std::to_string(v.ancho),
-                             "Where id=" + std::to_string(v.id)});
+    for (const auto& v : *this) cons_vista->Ejecuto(tabla_vistasconoc().update(*cons_vista, v, editadas));
     tx.commit();
 }
 

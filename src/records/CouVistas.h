@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "records/Tabla.h"
 #include "services/Coleccion.h"
 #include "services/Models.h"
 
@@ -29,6 +30,9 @@ struct T_cou_vista {
     int decimales = 0;
     int ancho = 0;
 };
+
+// VISTASCONOC: one row per column definition, named by its id.
+const Tabla<T_cou_vista>& tabla_vistasconoc();
 
 class T_cou_vistas : public Coleccion<T_cou_vista> {
   public:
@@ -58,7 +62,8 @@ class T_cou_vistas : public Coleccion<T_cou_vista> {
     void seteo_listview(ListModel& lista);
     // The list's current widths go to the items its columns show, then everything is stored.
     void salvo_listview(const ListModel& lista);
-    // Stores every item's position, caption, visibility and width, all in one transaction.
+    // Stores every item's position, caption, visibility and width, all in one transaction. A caption wider
+    // than its column is refused (TextosLargos) before anything is written.
     void salvo_vistas();
     // Takes visibility (check box), caption and order from a configuration list whose rows carry each
     // definition's id in the image index; shown items are numbered in list order, hidden ones get 0.

@@ -163,6 +163,13 @@ TEST_P(Vistas, EditarOrdenarYGuardar) {
     EXPECT_EQ(t->scalar("select count(*) from VISTASCONOC"), "10");
     leida.ordeno();
     EXPECT_EQ(posiciones(leida), posiciones(v));
+
+    // A caption wider than its column is refused before anything is written.
+    leida.getitem(0).ancho = 1;
+    leida.getitem(1).nombre = std::string(101, 'x');
+    EXPECT_THROW(leida.salvo_vistas(), TextosLargos);
+    EXPECT_EQ(t->scalar("select ancho from VISTASCONOC where id=" + std::to_string(leida.getitem(0).id)),
+              "60");
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, Vistas, ::testing::ValuesIn(test::engines()),

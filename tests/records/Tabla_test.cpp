@@ -10,6 +10,7 @@
 
 #include "app/core/EsquemaSql.h"
 #include "records/Conocimiento.h"
+#include "records/CouVistas.h"
 #include "records/Manifiesto.h"
 #include "services/Utilidades.h"
 #include "support/Provision.h"
@@ -83,6 +84,7 @@ TEST(DescripcionDeTablas, CoincidenConElEsquemaProvisto) {
     coincide_con_el_esquema(tabla_asociaciones());
     coincide_con_el_esquema(tabla_imagenes());
     coincide_con_el_esquema(tabla_vuces());
+    coincide_con_el_esquema(tabla_vistasconoc());
 }
 
 class TablaAjena : public ::testing::TestWithParam<Engine> {
