@@ -81,7 +81,7 @@ TEST_F(KalmaValidar, ElManifiestoEnteroPorNumero) {
 }
 
 TEST_F(KalmaValidar, NumerosEnElOrdenPedidoYElEnvio) {
-    Salida s = kalma({"conocimiento", "validar", "KQZ4820011021", "KQZ4820011000", "--alias", "GUIAS"});
+    Salida s = kalma({"conocimiento", "validar", "KQZ4820011021", "4820011000", "--alias", "GUIAS"});
     EXPECT_EQ(s.codigo, 0) << s.err;  // warnings only
     EXPECT_EQ(s.out,
               "Conocimiento KQZ4820011021 (id 4): sin observaciones\n"

@@ -7,6 +7,7 @@
 #include "app/cli/Opciones.h"
 #include "app/cli/OpcionesManifiesto.h"
 #include "app/core/Compartidos.h"
+#include "app/core/Guias.h"
 #include "catalogs/Consultas.h"
 #include "data/TImpQuery.h"
 #include "records/Conocimiento.h"
@@ -33,7 +34,7 @@ std::optional<int> leo_pedido(Opciones& parser, const QStringList& args, Pedido&
         "N"));
     parser.agrego(QCommandLineOption("envio", "Valida para el envío: también que la guía tenga manifiesto."));
     parser.agrego(QCommandLineOption("json", "En JSON: una lista con un objeto por conocimiento."));
-    parser.agrego_posicional("NUMERO...", "Números de los conocimientos.", true);
+    parser.agrego_posicional("NUMERO...", "Números de los conocimientos, con o sin el prefijo KQZ.", true);
     if (const auto salida = parser.analizo(args)) return salida;
     try {
         for (const QString& n : parser.positionalArguments()) p.numeros.push_back(n.toStdString());
@@ -82,7 +83,12 @@ std::optional<std::vector<int>> ids_pedidos(DBConn& db, const Pedido& p) {
                                         "where numero=" + q.StrQuoted(numero)};
         if (p.manifiesto) lineas.push_back(enManifiesto);
         lineas.push_back("order by id");
-        const auto deEste = consultas::enteros(q, lineas, "id");
+        auto deEste = consultas::enteros(q, lineas, "id");
+        if (deEste.empty()) {
+            // The workbook's key without the courier's prefix names the bill too.
+            lineas[1] = "where numero=" + q.StrQuoted(std::string(kPrefijoCourier) + numero);
+            deEste = consultas::enteros(q, lineas, "id");
+        }
         if (deEste.empty()) {
             std::cerr << "No hay conocimiento " << numero << " guardado";
             if (p.manifiesto) std::cerr << " en el manifiesto " << p.manifiesto;
