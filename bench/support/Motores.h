@@ -37,7 +37,7 @@ int corro_en_motores(int argc, char** argv, const std::string& carpeta, void (*p
         otro->db = conecto_bench(dsn);
         if (!otro->db) return 1;
         preparo(*otro);
-        registro(otro->db->TipoMotor, otro.get());
+        registro(otro->db->TipoMotor(), otro.get());
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

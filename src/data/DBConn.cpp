@@ -37,23 +37,11 @@ DBConn::~DBConn() {
 }
 
 std::string DBConn::EngineForDriver(const std::string& driverDescription) {
-    struct Row {
-        const char* contains;
-        const char* engine;
-    };
-    static const Row table[] = {
-        {"ACCESS", "ACCESS"},        {"INTERBASE", "INTERBASE"},
-        {"ADAPTIVE", "SYBASE"},      {"IB7", "INTERBASE"},
-        {"SQL SERVER", "SQLSERVER"}, {"ORACLE", "ORACLE"},
-        {"MYSQL", "MYSQL"},          {"DBASE", "DBF"},
-        {"SQLITE", "SQLITE"},        {"POSTGRES", "POSTGRESQL"},
-        {"MARIADB", "MYSQL"},        {"FIREBIRD", "INTERBASE"},
-    };
-    const std::string d = mayusculas_ascii(driverDescription);
-    std::string engine;
-    for (const auto& r : table)
-        if (d.find(r.contains) != std::string::npos) engine = r.engine;
-    return engine;
+    return Dialect::engineForDriver(driverDescription);
+}
+
+const Dialect& DBConn::dialect() const {
+    return Dialect::forEngine(tipoMotor_);
 }
 
 std::string DBConn::DetectEngine(const std::string& alias) {
@@ -64,7 +52,7 @@ std::string DBConn::DetectEngine(const std::string& alias) {
 
 bool DBConn::open(std::unique_ptr<odbc::Connection>& slot, const std::string& cs) {
     if (!slot) slot = std::make_unique<odbc::Connection>();
-    const Dialect& expected = Dialect::forEngine(TipoMotor);
+    const Dialect& expected = dialect();
     ConnectionString = cs;
     inTransaction_ = false;
     locks_.clear();  // they went with the session
@@ -73,9 +61,9 @@ bool DBConn::open(std::unique_ptr<odbc::Connection>& slot, const std::string& cs
         slot->open(ConnectionString, &expected);
         // A driver the data source's description did not name (an unregistered library, say) still
         // says which engine it reaches once connected; the connection then takes that engine's options.
-        if (TipoMotor.empty()) {
+        if (tipoMotor_.empty()) {
             if (const Dialect* found = Dialect::forDbms(slot->dbmsName())) {
-                TipoMotor = found->engine();
+                tipoMotor_ = found->engine();
                 if (!found->connectionOptions().empty()) {
                     ConnectionString = cs + found->connectionOptions();
                     slot->open(ConnectionString, found);
@@ -95,7 +83,7 @@ bool DBConn::Connect(const TDBParameters& Parameters, const std::string& dbName)
     TDBParameters p = Parameters;
     connectError_.clear();
     tipo = p.Tipo;
-    TipoMotor = p.Tipo == BDParadox ? std::string("PARADOX") : DetectEngine(p.Alias);
+    tipoMotor_ = p.Tipo == BDParadox ? std::string(Dialect::paradox().engine()) : DetectEngine(p.Alias);
     Alias = p.Alias;
     Usuario = p.Username;
     Password = p.Password;
@@ -111,12 +99,13 @@ bool DBConn::Connect(const TDBParameters& Parameters, const std::string& dbName)
         return s;
     };
     auto dataSource = [&] {
-        return "DSN=" + OdbcConnValue(p.Alias) + ";" + credentials() +
-               Dialect::forEngine(TipoMotor).connectionOptions();
+        return "DSN=" + OdbcConnValue(p.Alias) + ";" + credentials() + dialect().connectionOptions();
     };
+    // A database file is of the embedded engine whatever the alias names: that is the engine reached.
     auto sqliteFile = [&] {
+        tipoMotor_ = Dialect::ofDatabaseFile().engine();
         return "DRIVER=SQLite3;Database=" + OdbcConnValue(p.Path) + ";Timeout=10000;" +
-               Dialect::forEngine("SQLITE").connectionOptions();
+               dialect().connectionOptions();
     };
     // No data source has an empty name: the driver manager would take the first driver it knows and
     // that driver whatever it makes of the connection string (an SQLite file named after it).

@@ -11,6 +11,7 @@ namespace kalma {
 namespace odbc {
 class Connection;
 }
+class Dialect;
 class TDBRequest;
 
 enum TDBAccess {
@@ -84,13 +85,17 @@ class DBConn {
     // Engine name for a driver description, by the detection table (last match wins).
     static std::string EngineForDriver(const std::string& driverDescription);
 
+    // Engine behind the connection, as Connect found it ("SQLITE", "POSTGRESQL", "MYSQL", ...; empty when
+    // not recognised), and the dialect that writes SQL for it and tells its errors apart.
+    const std::string& TipoMotor() const { return tipoMotor_; }
+    const Dialect& dialect() const;
+
     // The request object of the remote kind (BdWebData), made by its first Connect; null before.
     TDBRequest* WebRequest() const { return web_.get(); }
 
     std::string Usuario;
     std::string Password;
     std::string Alias;
-    std::string TipoMotor;
     int version = 0;
     TDBAccess tipo = BDFireDac;
     bool UniDirectional = false;
@@ -105,6 +110,7 @@ class DBConn {
     void releaseLocks() noexcept;
     std::unique_ptr<odbc::Connection> adb_, sdb_, fdb_;
     std::unique_ptr<TDBRequest> web_;
+    std::string tipoMotor_;
     bool webConnected_ = false;
     bool inTransaction_ = false;
     unsigned generation_ = 0;

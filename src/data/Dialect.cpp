@@ -21,12 +21,21 @@ const Dialect::Forms kForms[] = {
     {"DEFAULT", "", "", false, "TRUE", "FALSE", "DOUBLE PRECISION"},
 };
 const Dialect::Forms kNoForms = {"", "", "", false, "", "", "DOUBLE PRECISION"};
+const Dialect::Forms kDbf = {"DBF", "", "", false, "", "", "DOUBLE PRECISION"};
+const Dialect::Forms kParadox = {"PARADOX", "", "", false, "", "", "DOUBLE PRECISION"};
 
 // Access writes an empty text as one blank; the other engines of the table as two quotes.
 class AccessDialect : public Dialect {
   public:
     using Dialect::Dialect;
     std::string quote(const std::string& s) const override { return s.empty() ? "' '" : Dialect::quote(s); }
+};
+
+// dBase tables keep field names of up to 10 characters.
+class DbfDialect : public Dialect {
+  public:
+    DbfDialect() : Dialect(kDbf) {}
+    std::string fieldName(const std::string& name) const override { return name.substr(0, 10); }
 };
 
 }  // namespace
@@ -37,12 +46,44 @@ const Dialect& Dialect::forEngine(const std::string& engine) {
     if (engine == "MYSQL") return mariaDbDialect();
     static const AccessDialect access(kForms[2]);
     if (engine == "ACCESS") return access;
+    static const DbfDialect dbf;
+    if (engine == "DBF") return dbf;
+    if (engine == "PARADOX") return paradox();
     static const Dialect others[] = {Dialect(kForms[0]), Dialect(kForms[1]), Dialect(kForms[3]),
                                      Dialect(kForms[4]), Dialect(kForms[5])};
     for (const auto& d : others)
         if (engine == d.engine()) return d;
     static const Dialect none(kNoForms);
     return none;
+}
+
+const Dialect& Dialect::paradox() {
+    static const Dialect d(kParadox);
+    return d;
+}
+
+const Dialect& Dialect::ofDatabaseFile() {
+    return sqliteDialect();
+}
+
+std::string Dialect::engineForDriver(const std::string& driverDescription) {
+    struct Row {
+        const char* contains;
+        const char* engine;
+    };
+    static const Row table[] = {
+        {"ACCESS", "ACCESS"},        {"INTERBASE", "INTERBASE"},
+        {"ADAPTIVE", "SYBASE"},      {"IB7", "INTERBASE"},
+        {"SQL SERVER", "SQLSERVER"}, {"ORACLE", "ORACLE"},
+        {"MYSQL", "MYSQL"},          {"DBASE", "DBF"},
+        {"SQLITE", "SQLITE"},        {"POSTGRES", "POSTGRESQL"},
+        {"MARIADB", "MYSQL"},        {"FIREBIRD", "INTERBASE"},
+    };
+    const std::string d = mayusculas_ascii(driverDescription);
+    std::string engine;
+    for (const auto& r : table)
+        if (d.find(r.contains) != std::string::npos) engine = r.engine;
+    return engine;
 }
 
 const Dialect* Dialect::forDbms(const std::string& dbmsName) {

@@ -35,8 +35,21 @@ class Dialect {
     // The dialect of the DBMS name a driver reports once connected ("SQLite", "PostgreSQL", "MariaDB",
     // "MySQL"); null when it is none of the engines the program sets up.
     static const Dialect* forDbms(const std::string& dbmsName);
+    // The engine name for an ODBC driver's description, by the detection table (every row is tried and
+    // the last one that matches decides; none gives an empty name), and that engine's dialect.
+    static std::string engineForDriver(const std::string& driverDescription);
+    static const Dialect& forDriver(const std::string& driverDescription) {
+        return forEngine(engineForDriver(driverDescription));
+    }
+    // The engine of a database file opened by its path (the embedded database).
+    static const Dialect& ofDatabaseFile();
+    // The engine named by the access kind that opens no connection of its own (BDParadox).
+    static const Dialect& paradox();
 
     const char* engine() const { return forms_.engine; }
+    // Whether the engine's database is a file the program makes and registers itself, rather than one a
+    // server keeps.
+    virtual bool databaseIsFile() const { return false; }
 
     // ---- the session ----
     // Options added to the connection string of a data source of this engine.
@@ -76,6 +89,11 @@ class Dialect {
     // A column type as the engine spells it, and what follows a new table's column list.
     virtual std::string columnType(const std::string& type) const { return type; }
     virtual std::string tableOptions() const { return {}; }
+    // A field's name as the engine keeps it (some cut it).
+    virtual std::string fieldName(const std::string& name) const { return name; }
+    // A query whose first cell is 0 when the server tells table names apart by their case although its
+    // databases may have been made where it did not; empty when the engine never does so.
+    virtual std::string tableNameCaseProbe() const { return {}; }
 
     // True when the driver's table list, asked without a catalog, holds every database of the server:
     // the list is then asked for the session's own.

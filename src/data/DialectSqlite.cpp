@@ -17,6 +17,8 @@ class SqliteDialect : public Dialect {
     // character of the statement, into wrong bytes. Its narrow functions pass UTF-8 through untouched.
     bool narrowTexts() const override { return true; }
 
+    bool databaseIsFile() const override { return true; }
+
     // Connecting never makes a database: a data source naming a missing file is refused instead of
     // leaving an empty database behind. The file is made by whoever provisions it.
     std::string connectionOptions() const override { return "NoCreat=1;"; }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 
+#include "data/Dialect.h"
 #include "data/Odbc.h"
 #include "data/TDBRequest.h"
 #include "services/Utilidades.h"
@@ -148,7 +149,7 @@ Variant TField::AsVariant() const {
 // ---- the query ----
 
 TImpQuery::TImpQuery(DBConn* Db, bool UniDirectional)
-    : Driver(Db ? Db->TipoMotor : std::string()),
+    : Driver(Db ? Db->TipoMotor() : std::string()),
       Tipo(Db ? Db->tipo : BDUnDefined),
       Database(Db),
       uniDirectional_(UniDirectional) {
@@ -323,7 +324,7 @@ int TImpQuery::RecordCount() {
 }
 
 std::string TImpQuery::FieldNameFor(const std::string& Name) const {
-    return Driver == "DBF" ? Name.substr(0, 10) : Name;
+    return dialect().fieldName(Name);
 }
 
 bool TImpQuery::HasField(const std::string& FieldName) const {

@@ -266,11 +266,12 @@ TEST(EsquemaSql, MariaDbRecibeColacionBinariaYDatetime) {
     for (const auto& s : sentencias_sql(texto_sql("esquema.sql")))
         if (s.rfind("CREATE TABLE D0000008", 0) == 0) d0000008 = s;
     ASSERT_FALSE(d0000008.empty());
-    const std::string maria = adapto_a_motor(d0000008, "MYSQL");
+    const std::string maria = adapto_a_motor(d0000008, Dialect::forEngine("MYSQL"));
     EXPECT_NE(maria.find("fecha datetime"), std::string::npos) << maria;
     EXPECT_NE(maria.find("COLLATE=utf8mb4_nopad_bin"), std::string::npos) << maria;
-    EXPECT_EQ(adapto_a_motor(d0000008, "POSTGRESQL"), d0000008);
-    EXPECT_EQ(adapto_a_motor("CREATE INDEX X ON T (a)", "MYSQL"), "CREATE INDEX X ON T (a)");
+    EXPECT_EQ(adapto_a_motor(d0000008, Dialect::forEngine("POSTGRESQL")), d0000008);
+    EXPECT_EQ(adapto_a_motor("CREATE INDEX X ON T (a)", Dialect::forEngine("MYSQL")),
+              "CREATE INDEX X ON T (a)");
 }
 
 TEST(EsquemaSql, LeeSentenciasConComillasYComentarios) {

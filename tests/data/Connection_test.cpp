@@ -76,7 +76,7 @@ TEST(EngineDetection, DataSourcesThatNameTheirDriverByItsLibrary) {
         if (pw && c.engine != Engine::SQLite) p.Password = pw;
         ASSERT_TRUE(db.Connect(p)) << db.ConnectError();
         // Any other one is known once connected, and the session is the engine's own: texts go whole.
-        EXPECT_EQ(db.TipoMotor, c.engine_name);
+        EXPECT_EQ(db.TipoMotor(), c.engine_name);
         TImpQuery q(&db);
         q.Ejecuto({"create temporary table BIBLIOTECA (texto varchar(40))"});
         q.Ejecuto({"insert into BIBLIOTECA (texto) values (" + q.StrQuoted(text) + ")"});
@@ -96,11 +96,11 @@ TEST(Connect, KindsWithoutALocalConnectionAnswerFalse) {
         EXPECT_FALSE(db.Connect(p));
         EXPECT_FALSE(db.IsConnected());
     }
-    EXPECT_EQ(db.TipoMotor, "SQLITE");  // BDUnDefined still detects the engine
+    EXPECT_EQ(db.TipoMotor(), "SQLITE");  // BDUnDefined still detects the engine
     TDBParameters p;
     p.Tipo = BDParadox;
     db.Connect(p);
-    EXPECT_EQ(db.TipoMotor, "PARADOX");
+    EXPECT_EQ(db.TipoMotor(), "PARADOX");
     // The remote kind with no service at its address answers false and says why.
     p.Tipo = BdWebData;
     db.Host = "https://127.0.0.1:1/ws/wsdata.exe";
@@ -118,7 +118,7 @@ TEST(Connect, UnknownAliasAnswersFalse) {
     p.Alias = "NO_SUCH_SOURCE";
     EXPECT_FALSE(db.Connect(p));
     EXPECT_FALSE(db.IsConnected());
-    EXPECT_EQ(db.TipoMotor, "");
+    EXPECT_EQ(db.TipoMotor(), "");
 }
 
 // A connection that has no database behind it is refused and leaves no file: not an empty alias (the
@@ -165,13 +165,21 @@ TEST(Connect, StartUpParametersConnectWithTheAdoKindAsSysdba) {
     EXPECT_EQ(db.Usuario, "sysdba");
     EXPECT_EQ(db._usuario(), "sysdba");
     EXPECT_EQ(db.Name, "_KALMA_SQLITE");
-    EXPECT_EQ(db.TipoMotor, "SQLITE");
+    EXPECT_EQ(db.TipoMotor(), "SQLITE");
     // The path wins over the alias for this kind.
     EXPECT_EQ(db.ConnectionString.rfind("DRIVER=SQLite3;Database=" + dir.file("a.db"), 0), 0u);
     db.DeConnect();
     EXPECT_FALSE(db.IsConnected());
     ASSERT_TRUE(db.Connect(p, "otro"));  // the same kind reuses its connection object
     EXPECT_EQ(db.Name, "otro");
+    // The file is of the embedded engine whatever engine the alias names, and the literals are its own.
+    if (std::getenv("KALMA_TEST_DIR")) {
+        p.Alias = "KALMA_SYSONLY";  // a PostgreSQL data source
+        ASSERT_TRUE(db.Connect(p));
+        EXPECT_EQ(db.TipoMotor(), "SQLITE");
+        TImpQuery q(&db);
+        EXPECT_EQ(q.bool_sql(true), "1");
+    }
 }
 
 TEST(Connect, SqlConnKindIgnoresThePath) {

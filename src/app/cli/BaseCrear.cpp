@@ -9,6 +9,7 @@
 #include "app/core/BaseCourier.h"
 #include "app/core/BaseSqlite.h"
 #include "data/DatabaseError.h"
+#include "data/Dialect.h"
 #include "services/Errors.h"
 
 namespace kalma::cli {
@@ -45,7 +46,7 @@ void final(bool cambios) {
 
 int base_sqlite(const std::string& alias, const std::string& archivo, bool registro = true) {
     const std::string previo = driver_del_dsn(alias);
-    if (registro && !previo.empty() && DBConn::EngineForDriver(previo) != "SQLITE") {
+    if (registro && !previo.empty() && !Dialect::forDriver(previo).databaseIsFile()) {
         std::cerr << "El origen de datos " << alias << " ya existe con el driver " << previo
                   << "; no se reemplaza por una base SQLite.\n";
         return kUso;
@@ -102,7 +103,7 @@ int baseCrear(const QStringList& args) {
         const std::string driver = driver_del_dsn(alias);
         if (driver.empty()) return base_sqlite(alias, archivo_base_por_defecto());
         // An SQLite data source whose file is missing: the file is made where it says, the entry stays.
-        if (DBConn::EngineForDriver(driver) == "SQLITE") {
+        if (Dialect::forDriver(driver).databaseIsFile()) {
             const std::string archivo = archivo_del_dsn(alias);
             std::error_code ec;
             if (!archivo.empty() && !std::filesystem::exists(archivo, ec))
@@ -115,7 +116,7 @@ int baseCrear(const QStringList& args) {
             return kSinBase;
         }
         std::cout << "Origen de datos " << alias << " ("
-                  << (db.TipoMotor.empty() ? "motor desconocido" : db.TipoMotor) << ")\n";
+                  << (db.TipoMotor().empty() ? "motor desconocido" : db.TipoMotor()) << ")\n";
         final(informo(provisiono_base(db)));
         return kOk;
     } catch (const DatabaseError& e) {

@@ -29,7 +29,7 @@ int probarConexion(const QStringList& args) {
         return kOk;
     }
     if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
-    std::cout << (db.TipoMotor.empty() ? "(motor desconocido)" : db.TipoMotor) << "\n";
+    std::cout << (db.TipoMotor().empty() ? "(motor desconocido)" : db.TipoMotor()) << "\n";
     return kOk;
 }
 

@@ -19,7 +19,7 @@ std::string sin_base(const std::string& alias) {
     if (driver.empty())
         return "El origen de datos " + alias +
                " no está registrado. Para crear la base Courier: " + para_crearla(alias) + ".";
-    if (DBConn::EngineForDriver(driver) == "SQLITE") {
+    if (Dialect::forDriver(driver).databaseIsFile()) {
         const std::string archivo = archivo_del_dsn(alias);
         std::error_code ec;
         if (archivo.empty() || !std::filesystem::exists(archivo, ec))
@@ -39,7 +39,7 @@ std::string antes_de_conectar(const std::string& alias) {
 // hold other databases' tables (MariaDB's lists every database the user sees).
 bool tiene_tablas_courier(DBConn& db) {
     TImpQuery q(&db, true);
-    const Dialect& d = Dialect::forEngine(db.TipoMotor);
+    const Dialect& d = db.dialect();
     for (const auto& t : tablas_del_esquema()) {
         try {
             q.Abro({d.tableProbe(t)});

@@ -54,11 +54,11 @@ Esquema leo_esquema() {
 
 class Aprovisionador {
   public:
-    explicit Aprovisionador(DBConn& db) : db_(db), q_(&db, true), motor_(db.TipoMotor) {}
+    explicit Aprovisionador(DBConn& db) : db_(db), q_(&db, true), motor_(db.dialect()) {}
 
     InformeBase corro() {
         const Esquema e = leo_esquema();
-        if (motor_ == "MYSQL") reviso_mysql();
+        reviso_mayusculas();
         for (const auto& t : e.tablas) {
             const auto datos = e.datos.find(mayusculas_ascii(t.nombre));
             const Esquema::Datos* d = datos == e.datos.end() ? nullptr : &datos->second;
@@ -110,11 +110,11 @@ class Aprovisionador {
         return !sql.empty() && !primera_celda(sql).empty();
     }
 
-    const Dialect& dialecto() const { return Dialect::forEngine(motor_); }
+    const Dialect& dialecto() const { return motor_; }
 
     // The table with its indexes and reference rows, made whole or not at all (see creo_tabla_entera).
     void creo(const TablaSql& t, const std::vector<const IndiceSql*>& indices, const Esquema::Datos* d) {
-        const std::string motor = motor_;
+        const Dialect& motor = motor_;
         int filas = 0;
         const bool creada = creo_tabla_entera(db_, t.nombre, [&](const std::string& nombre) {
             std::vector<std::string> l{adapto_a_motor(t, nombre, motor)};
@@ -246,10 +246,12 @@ class Aprovisionador {
         return corte == std::string::npos ? tipo : tipo.substr(0, corte);
     }
 
-    void reviso_mysql() {
+    void reviso_mayusculas() {
+        const std::string sondeo = dialecto().tableNameCaseProbe();
+        if (sondeo.empty()) return;
         std::string lctn;
         try {
-            lctn = primera_celda("select @@lower_case_table_names");
+            lctn = primera_celda(sondeo);
         } catch (const DatabaseError&) {
             return;
         }
@@ -263,14 +265,13 @@ class Aprovisionador {
 
     DBConn& db_;
     TImpQuery q_;
-    std::string motor_;
+    const Dialect& motor_;  // the engine's, as the connection found it
     InformeBase informe_;
 };
 
 }  // namespace
 
-std::string adapto_a_motor(const TablaSql& t, const std::string& nombre, const std::string& motor) {
-    const Dialect& d = Dialect::forEngine(motor);
+std::string adapto_a_motor(const TablaSql& t, const std::string& nombre, const Dialect& d) {
     std::string s = "CREATE TABLE " + nombre + " (";
     bool cambia = nombre != t.nombre || !d.tableOptions().empty();
     for (size_t i = 0; i < t.columnas.size(); ++i) {
@@ -282,7 +283,7 @@ std::string adapto_a_motor(const TablaSql& t, const std::string& nombre, const s
     return cambia ? s + ")" + d.tableOptions() : t.sentencia;
 }
 
-std::string adapto_a_motor(const std::string& sentencia, const std::string& motor) {
+std::string adapto_a_motor(const std::string& sentencia, const Dialect& motor) {
     TablaSql t;
     if (!leo_tabla(sentencia, t)) return sentencia;
     return adapto_a_motor(t, t.nombre, motor);

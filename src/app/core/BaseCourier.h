@@ -8,6 +8,7 @@
 
 #include "app/core/EsquemaSql.h"
 #include "data/DBConn.h"
+#include "data/Dialect.h"
 
 namespace kalma {
 
@@ -30,11 +31,12 @@ struct InformeBase {
 // when a statement fails.
 InformeBase provisiono_base(DBConn& db);
 
-// A schema statement as the engine `motor` (DBConn::TipoMotor) takes it: on "MYSQL" a table gets the
-// binary no-pad collation and `timestamp` is written `datetime`; other engines take it unchanged.
-std::string adapto_a_motor(const std::string& sentencia, const std::string& motor);
+// A schema statement as the engine of the dialect `motor` takes it: the column types as it spells them
+// and its table options (on MariaDB the binary no-pad collation, `timestamp` written `datetime`); a
+// statement the engine takes as written is kept as written.
+std::string adapto_a_motor(const std::string& sentencia, const Dialect& motor);
 // The same for a table read from the schema, made under the name `nombre`.
-std::string adapto_a_motor(const TablaSql& t, const std::string& nombre, const std::string& motor);
+std::string adapto_a_motor(const TablaSql& t, const std::string& nombre, const Dialect& motor);
 
 // The names of the tables of the schema, in creation order.
 std::vector<std::string> tablas_del_esquema();

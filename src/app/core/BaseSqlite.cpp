@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "data/DatabaseError.h"
+#include "data/Dialect.h"
 #include "data/Odbc.h"
 #include "data/TImpQuery.h"
 #include "services/Errors.h"
@@ -88,7 +89,7 @@ std::string reviso_nombre_dsn(const std::string& nombre) {
 
 EstadoDsn registro_dsn_sqlite(const std::string& nombre, const std::string& archivo) {
     const std::string previo = driver_del_dsn(nombre);
-    if (!previo.empty() && DBConn::EngineForDriver(previo) != "SQLITE")
+    if (!previo.empty() && !Dialect::forDriver(previo).databaseIsFile())
         throw UsageError("El origen de datos " + nombre + " ya existe con el driver " + previo +
                          "; no se reemplaza por una base SQLite.");
     ModoUsuario modo;
@@ -121,8 +122,6 @@ bool abro_sqlite(DBConn& db, const std::string& alias, const std::string& archiv
     p.Alias = alias;
     p.Path = archivo;
     if (!db.Connect(p)) return false;
-    // The data source may not exist yet (it is registered after the database is made).
-    db.TipoMotor = "SQLITE";
     TImpQuery q(&db, true);
     q.Abro({"PRAGMA journal_mode=WAL"});
     q.Close();
