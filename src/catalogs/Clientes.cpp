@@ -128,7 +128,7 @@ bool TCliente::cargo(int tipoDoc, const std::string& NroDoc) {
 
 bool TCliente::salvo() {
     const int antes = FCodigo;
-    Transaction tr(*cons->Database);
+    Transaction tr(*cons->Database, "guardar el cliente");
     try {
         if (FCodigo == 0) FCodigo = cons->ProximoCodigo("iclientes", 0, "CODIGO");
     } catch (...) {
@@ -405,7 +405,7 @@ bool T_cliente::cargo_por_numero(int tipo_documento, const std::string& nro_docu
 
 void T_cliente::salvo() {
     const int antes = id;
-    Transaction tr(*consCli->Database);
+    Transaction tr(*consCli->Database, "guardar el cliente");
     try {
         if (id == 0) id = consCli->ProximoCodigo("CLIENTES", 0, "codigo");
         consCli->Ejecuto(

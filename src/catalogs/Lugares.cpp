@@ -140,7 +140,7 @@ std::string T_lugares::doy_cod_lugar(const std::string& s, const std::string& en
     if (!delPais(iso)) return {};
 
     // The outside reference and the self-reference are learned together or not at all.
-    Transaction tr(*cons_ref->Database);
+    Transaction tr(*cons_ref->Database, "guardar la referencia del lugar");
     cons_ref->Database->TakeLock("REF_LUGAR");
     registro_referencia(s, iso, fila->nombre);
     if (!consultas::existe(*cons_ref, {"select * from REF_LUGAR where codigo=" + cons_ref->StrQuoted(iso)}))
@@ -166,7 +166,7 @@ void T_lugares::inserto_referencia(const std::string& codigo, const std::string&
 
 void T_lugares::alta_referencia(const std::string& ref, const std::string& iso, const std::string& nombre) {
     sinLugar_.clear();
-    Transaction tr(*cons_ref->Database);
+    Transaction tr(*cons_ref->Database, "guardar la referencia del lugar");
     cons_ref->Database->TakeLock("REF_LUGAR");
     registro_referencia(ref, iso, nombre);
     tr.commit();

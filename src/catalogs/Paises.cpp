@@ -195,7 +195,7 @@ int TPaises::doy_referencia(const std::string& Referencia) {
 
 void TPaises::salvo_referencia(int cod, const std::string& Referencia) {
     // One transaction, so that a refused insert does not leave the country without its old reference.
-    Transaction t(*cons->Database);
+    Transaction t(*cons->Database, "guardar la referencia del país");
     cons->Ejecuto({"delete from PAISESR", "where codigo=" + std::to_string(cod)});
     cons->Close();
     if (!Referencia.empty()) {

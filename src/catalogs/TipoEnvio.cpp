@@ -88,7 +88,8 @@ RangoPesos completo_rango_pesos(DBConn& db, bool soloSiEmpezada) {
         // whenever no row has any yet, so a run cut short after the columns were added is finished by
         // the next one.
         std::optional<Transaction> cambios;
-        if (d.transactionalSchemaChanges()) cambios.emplace(db);
+        if (d.transactionalSchemaChanges())
+            cambios.emplace(db, "agregar el rango de pesos de los tipos de envío");
         for (const auto& [tiene, columna] :
              {std::pair{tieneMin, "minpeso"}, std::pair{tieneMax, "maxpeso"}}) {
             if (tiene) continue;
@@ -96,7 +97,7 @@ RangoPesos completo_rango_pesos(DBConn& db, bool soloSiEmpezada) {
             q.Close();
             agregadas.push_back(std::string("TIPO_ENVIOS.") + columna);
         }
-        Transaction valores(db);
+        Transaction valores(db, "completar el rango de pesos de los tipos de envío");
         Cuentas c;
         if (!cuento(c)) throw DatabaseError("TIPO_ENVIOS sin rango de peso");
         // The ranges a broker set are never touched: values go only into columns that have none at all.

@@ -247,8 +247,12 @@ void DBConn::releaseLocks() noexcept {
     locks_.clear();
 }
 
+bool DBConn::CanHoldTransaction() const {
+    return tipo == BDAdo && adb_ && adb_->isOpen();
+}
+
 void DBConn::BeginTransaction() {
-    if (tipo != BDAdo || !adb_ || !adb_->isOpen() || inTransaction_) return;
+    if (!CanHoldTransaction() || inTransaction_) return;
     adb_->beginTransaction();
     inTransaction_ = true;
 }

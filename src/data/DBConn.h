@@ -50,7 +50,8 @@ class DBConn {
     void DeConnect();
     bool IsConnected() const;
 
-    // Transactions on the start-up (ADO) kind; other kinds do nothing.
+    // Transactions on the start-up (ADO) kind; other kinds do nothing (a Transaction refuses them).
+    bool CanHoldTransaction() const;
     void BeginTransaction();
     void EndTransaction();
     void RollbackTransaction();

@@ -26,7 +26,7 @@ std::string nombre_en_obra(const std::string& tabla) {
 
 bool creo_tabla_entera(DBConn& db, const std::string& tabla, const SentenciasDeTabla& sentencias) {
     TImpQuery q(&db, true);
-    Transaction tr(db);
+    Transaction tr(db, "crear la tabla " + tabla);
     try {
         db.TakeLock("tabla " + tabla);
     } catch (const DatabaseError&) {

@@ -164,6 +164,28 @@ TEST_P(Clientes, AFailedSaveLeavesNoReservedRow) {
     EXPECT_EQ(c.id, 1);
 }
 
+// The access kinds other than the start-up one hold no transaction: a save that needs one is refused
+// before anything is written, and says what was refused.
+TEST_P(Clientes, ASaveThatCannotBeOneTransactionIsRefusedWhole) {
+    for (TDBAccess kind : {BDFireDac, BDSqlConn}) {
+        if (kind == BDSqlConn && GetParam() == Engine::SQLite) continue;  // that kind opens no file
+        SCOPED_TRACE(kind);
+        DBConn db;
+        ASSERT_TRUE(db.Connect(t->parameters(kind))) << db.ConnectError();
+        const std::string antes = t->scalar("select count(*) from CLIENTES");
+        T_cliente c(&db);
+        c.nombre = "Sin transacción";
+        try {
+            c.salvo();
+            ADD_FAILURE() << "saved without a transaction";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("No se puede guardar el cliente", 0), 0u) << e.what();
+        }
+        EXPECT_EQ(c.id, 0);
+        EXPECT_EQ(t->scalar("select count(*) from CLIENTES"), antes);
+    }
+}
+
 TEST_P(Clientes, PrivateClientsRoundTripAndLookups) {
     T_cliente c(&t->conn());
     const struct {

@@ -160,7 +160,8 @@ class Aprovisionador {
             // come together. Elsewhere the values are given by the next run too: a column that no row
             // has a value in gets the reference values, so a run cut short after adding it is finished.
             std::optional<Transaction> cambios;
-            if (dialecto().transactionalSchemaChanges()) cambios.emplace(db_);
+            if (dialecto().transactionalSchemaChanges())
+                cambios.emplace(db_, "completar la tabla " + t.nombre);
             std::vector<std::string> agregadas;
             for (const auto& c : t.columnas) {
                 if (std::find(tiene.begin(), tiene.end(), mayusculas_ascii(c.nombre)) != tiene.end())
@@ -221,7 +222,7 @@ class Aprovisionador {
         }
         if (vacias.empty()) return 0;
         int completadas = 0;
-        Transaction tr(db_);
+        Transaction tr(db_, "completar los datos de referencia de " + t.nombre);
         for (const auto& f : d.filas) {
             std::string set, where;
             for (size_t n = 0; n < f.columnas.size(); ++n) {
