@@ -158,7 +158,7 @@ void T_configuracion::cargo_fila() {
         cons->Close();
         // Two workstations starting on an empty table must not both add the row: the second one waits and
         // then finds it.
-        Transaction tx(*db_);
+        Transaction tx(*db_, "crear la configuración");
         db_->TakeLock("CONFIGURACION");
         cons->Abro({"select * from CONFIGURACION"});
         if (cons->Eof()) {
@@ -243,7 +243,7 @@ void T_configuracion::salvo() {
     {
         // The row and the checks go together: a failure part-way must not leave the checks missing (which
         // would turn them off) nor half of them.
-        Transaction tx(*db_);
+        Transaction tx(*db_, "guardar la configuración");
         // Whole saves and single-field saves of every workstation take turns; what another one stored
         // since this object loaded is never overwritten.
         db_->TakeLock("CONFIGURACION", "guardando la configuración");

@@ -80,7 +80,7 @@ void escribo_conocimiento(TImpQuery& q, FilaConocimiento& d, const Seleccion* co
     // save would rewrite a row that does not exist.
     const int idAntes = d.id;
     try {
-        Transaction tr(*q.Database);
+        Transaction tr(*q.Database, "guardar el conocimiento");
         if (d.id == 0 && porNumero) {
             // Another workstation storing the same manifest must find this bill, not make a second.
             q.Database->TakeLock("conocimientos." + n(d.manifiesto), kGuardandoManifiesto);
@@ -142,7 +142,7 @@ int T_conocimiento::nuevo_numero(TImpQuery* q) {
 
 int T_conocimiento::agrego_ID(int IdConoc) {
     TImpQuery& q = *cons_numeracion;
-    Transaction t(*db_);
+    Transaction t(*db_, "reservar el número del conocimiento");
     const int reservado = reservo_clave(q, "CONOCIMIENTOS", "id", IdConoc, [](int nuevo) {
         return std::vector<std::string>{"insert into CONOCIMIENTOS (id) values (" + n(nuevo) + ")"};
     });
@@ -216,7 +216,7 @@ void T_conocimiento::inicializo() {
 }
 
 void T_conocimiento::baja(int cod) {
-    Transaction t(*db_);
+    Transaction t(*db_, "borrar el conocimiento");
     TImpQuery& q = *cons;
     q.Ejecuto({"delete from CONOCIMIENTOS", "where id=" + n(cod)});
     for (const char* tabla :

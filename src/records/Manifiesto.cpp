@@ -67,7 +67,7 @@ void T_manifiesto::salvo() {
     const Tabla<FilaManifiesto>& t = tabla_manifiestos();
     const int idAntes = id;
     try {
-        Transaction tr(*db_);
+        Transaction tr(*db_, "guardar el manifiesto");
         if (id == 0) {
             reservo_clave(*cons, t.nombre(), "id", 0, [&](int nuevo) {
                 id = nuevo;
@@ -102,7 +102,7 @@ int T_manifiesto::busco_o_creo(const Seleccion& columnas) {
     const Tabla<FilaManifiesto>& t = tabla_manifiestos();
     int hallado = 0;
     {
-        Transaction tr(*db_);
+        Transaction tr(*db_, "buscar o crear el manifiesto");
         // Two workstations importing the same manifest at once must find one row, never make two.
         db_->TakeLock("manifiestos", kGuardandoManifiesto);
         hallado =
