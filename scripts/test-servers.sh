@@ -13,8 +13,8 @@ kalma_start_servers() {
   KALMA_TEST_DIR=$(mktemp -d /tmp/kalma-test.XXXXXX)
   chmod 755 "$KALMA_TEST_DIR"
   export KALMA_TEST_DIR
-  # MariaDB's data folder is made while PostgreSQL's is.
-  kalma_install_mariadb &
+  # MariaDB's data folders are made while PostgreSQL's is.
+  { kalma_install_mariadb mariadb 0 & kalma_install_mariadb mariadb-lc1 1 & wait; } &
   KALMA_MARIADB_INSTALL_PID=$!
   local pgbin
   pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
@@ -79,8 +79,24 @@ INI
   export KALMA_TEST_PG_SOCKET=$sock
   wait "$KALMA_MARIADB_INSTALL_PID"
   KALMA_MARIADB_INSTALL_PID=
-  kalma_start_mariadb "$odbc/user.odbc.ini" "$slots"
+  # Both MariaDB servers take the same user and password; each has its own data sources of the same names.
+  local mypassword; mypassword=$(kalma_random)
+  kalma_start_mariadb mariadb 0 "$mypassword" "$odbc/my.odbc.ini" "$slots"
+  KALMA_MARIADB_PID=$KALMA_MY_PID
+  export KALMA_MARIADB_PID KALMA_TEST_MY_SLOTS=$slots KALMA_TEST_MY_PORT=$KALMA_MY_PORT
+  export KALMA_TEST_MY_PASSWORD=$mypassword KALMA_TEST_MY_SOCKET=$KALMA_MY_SOCKET
+  kalma_start_mariadb mariadb-lc1 1 "$mypassword" "$odbc/my-lc1.odbc.ini" "$slots"
+  KALMA_MARIADB_LC1_PID=$KALMA_MY_PID
+  export KALMA_MARIADB_LC1_PID
   kalma_library_sources "$odbc"
+  # The data-source list in effect names the main server's databases; another one, the same but for
+  # them, names the second server's (kalma_use_mariadb_lc1 puts it in effect).
+  cat "$odbc/user.odbc.ini" "$odbc/my-lc1.odbc.ini" >"$odbc/lc1.odbc.ini"
+  cat "$odbc/my.odbc.ini" >>"$odbc/user.odbc.ini"
+  chmod 600 "$odbc/lc1.odbc.ini"
+  KALMA_TEST_MY_LC1_ODBCINI="$odbc/lc1.odbc.ini" KALMA_TEST_MY_LC1_PORT=$KALMA_MY_PORT
+  KALMA_TEST_MY_LC1_SOCKET=$KALMA_MY_SOCKET
+  export KALMA_TEST_MY_LC1_ODBCINI KALMA_TEST_MY_LC1_PORT KALMA_TEST_MY_LC1_SOCKET
   # Settings and data folders of the program, away from the user's own.
   export HOME="$KALMA_TEST_DIR/home" XDG_CONFIG_HOME="$KALMA_TEST_DIR/home/.config" \
          XDG_DATA_HOME="$KALMA_TEST_DIR/home/.local/share"
@@ -88,46 +104,53 @@ INI
   kalma_start_net_servers
 }
 
-# A MariaDB server of its own: data folder made by mariadb-install-db in the test folder, listening on
+# MariaDB servers of their own: data folders made by mariadb-install-db in the test folder, listening on
 # 127.0.0.1 and on a socket there, no options files read. One database and data source per slot, as for
 # PostgreSQL; the databases default to utf8mb4 with the binary no-pad collation, the server keeps its own
-# defaults (latin1, its own sql_mode), as a broker's server may.
+# defaults (latin1, its own sql_mode), as a broker's server may. The main server keeps table names as
+# written (lower_case_table_names=0, the default on Linux), so a name written in another case than the
+# schema's fails there; the second folds them to lower case (lower_case_table_names=1, the default on
+# Windows and the setting of many brokers' servers) and runs the tests of making a database and importing
+# into it (kalma_use_mariadb_lc1).
 kalma_mariadb_user() {
   [ "$(id -u)" -eq 0 ] && echo --user=mysql
 }
 
 kalma_install_mariadb() {
-  local dir="$KALMA_TEST_DIR/mariadb"
-  mkdir -p "$dir/data" "$dir/run" "$dir/log"
-  [ "$(id -u)" -eq 0 ] && chown mysql:mysql "$dir/data" "$dir/run" "$dir/log"
+  local dir="$KALMA_TEST_DIR/$1" lctn=$2
+  mkdir -p "$dir/data" "$dir/run" "$dir/log" "$dir/tmp"
+  [ "$(id -u)" -eq 0 ] && chown mysql:mysql "$dir/data" "$dir/run" "$dir/log" "$dir/tmp"
   # The administrator is whoever runs the tests, by the socket only: nobody logs in over TCP without
-  # the password made here.
-  mariadb-install-db --no-defaults $(kalma_mariadb_user) --datadir="$dir/data" \
+  # the password made here. Each server has a temporary folder of its own: two made at once in the same
+  # one take each other's files.
+  TMPDIR="$dir/tmp" mariadb-install-db --no-defaults $(kalma_mariadb_user) --datadir="$dir/data" \
      --auth-root-authentication-method=socket --auth-root-socket-user="$(id -un)" --skip-test-db \
-     --skip-name-resolve --lower-case-table-names=1 >"$dir/log/install.log" 2>&1 ||
+     --skip-name-resolve --lower-case-table-names="$lctn" >"$dir/log/install.log" 2>&1 ||
      { cat "$dir/log/install.log"; return 1; }
 }
 
+# Starts the server of the data folder $1 with lower_case_table_names=$2, makes the user sysdba with the
+# password $3 and one database per slot ($5 of them), and writes their data sources to $4. Sets
+# KALMA_MY_PID, KALMA_MY_PORT and KALMA_MY_SOCKET.
 kalma_start_mariadb() {
-  local odbcini=$1 slots=$2
-  local dir="$KALMA_TEST_DIR/mariadb"
+  local lctn=$2 password=$3 odbcini=$4 slots=$5
+  local dir="$KALMA_TEST_DIR/$1"
   local data="$dir/data" sock="$dir/run" log="$dir/log"
   local user=($(kalma_mariadb_user))
   local me; me=$(id -un)
   local port; port=$(kalma_free_port)
-  local password; password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)
   /usr/sbin/mariadbd --no-defaults "${user[@]}" --datadir="$data" --socket="$sock/mysqld.sock" \
-     --pid-file="$sock/mysqld.pid" --log-error="$log/error.log" --port="$port" --bind-address=127.0.0.1 \
-     --lower-case-table-names=1 --skip-name-resolve --skip-log-bin --max-connections=300 \
+     --pid-file="$sock/mysqld.pid" --log-error="$log/error.log" --tmpdir="$dir/tmp" --port="$port" \
+     --bind-address=127.0.0.1 \
+     --lower-case-table-names="$lctn" --skip-name-resolve --skip-log-bin --max-connections=300 \
      --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --innodb-buffer-pool-size=64M \
      --innodb-lock-wait-timeout=20 </dev/null >/dev/null 2>&1 &
-  KALMA_MARIADB_PID=$!
-  export KALMA_MARIADB_PID
+  KALMA_MY_PID=$!
   local client=(mariadb --no-defaults -u"$me" --socket="$sock/mysqld.sock")
   local i
   for i in $(seq 1 300); do
     "${client[@]}" -e 'select 1' >/dev/null 2>&1 && break
-    kill -0 "$KALMA_MARIADB_PID" 2>/dev/null || { cat "$log/error.log"; return 1; }
+    kill -0 "$KALMA_MY_PID" 2>/dev/null || { cat "$log/error.log"; return 1; }
     sleep 0.1
   done
   "${client[@]}" -e "CREATE USER sysdba@'127.0.0.1' IDENTIFIED BY '$password';
@@ -146,8 +169,13 @@ Password=$password
 INI
   done
   "${client[@]}" -e "CREATE DATABASE kalmalib CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin"
-  export KALMA_TEST_MY_SLOTS=$slots KALMA_TEST_MY_PORT=$port KALMA_TEST_MY_PASSWORD=$password
-  export KALMA_TEST_MY_SOCKET="$sock/mysqld.sock"
+  KALMA_MY_PORT=$port KALMA_MY_SOCKET="$sock/mysqld.sock"
+}
+
+# Runs a command with the second MariaDB server's data sources in effect in place of the main one's.
+kalma_use_mariadb_lc1() {
+  ODBCINI=$KALMA_TEST_MY_LC1_ODBCINI KALMA_TEST_MY_PORT=$KALMA_TEST_MY_LC1_PORT \
+    KALMA_TEST_MY_SOCKET=$KALMA_TEST_MY_LC1_SOCKET "$@"
 }
 
 # The full path of an installed driver's library, as odbcinst.ini names it (often without a folder).
@@ -195,12 +223,14 @@ kalma_stop_servers() {
   # A data folder still being made (PostgreSQL failed to start meanwhile) is waited for: it ends alone.
   [ -n "${KALMA_MARIADB_INSTALL_PID:-}" ] && wait "$KALMA_MARIADB_INSTALL_PID" 2>/dev/null
   KALMA_MARIADB_INSTALL_PID=
-  if [ -n "${KALMA_MARIADB_PID:-}" ] && kill -0 "$KALMA_MARIADB_PID" 2>/dev/null; then
-    kill -TERM "$KALMA_MARIADB_PID" 2>/dev/null || true
-    for _ in $(seq 1 100); do kill -0 "$KALMA_MARIADB_PID" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$KALMA_MARIADB_PID" 2>/dev/null && kill -KILL "$KALMA_MARIADB_PID" 2>/dev/null || true
-  fi
-  KALMA_MARIADB_PID=
+  local pid
+  for pid in "${KALMA_MARIADB_PID:-}" "${KALMA_MARIADB_LC1_PID:-}" "${KALMA_MY_PID:-}"; do
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || continue
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null || true
+  done
+  KALMA_MARIADB_PID= KALMA_MARIADB_LC1_PID= KALMA_MY_PID=
   if [ -n "${KALMA_PG_PID:-}" ] && kill -0 "$KALMA_PG_PID" 2>/dev/null; then
     kill -INT "$KALMA_PG_PID" 2>/dev/null || true
     for _ in $(seq 1 100); do kill -0 "$KALMA_PG_PID" 2>/dev/null || break; sleep 0.1; done

@@ -91,9 +91,6 @@ class Dialect {
     virtual std::string tableOptions() const { return {}; }
     // A field's name as the engine keeps it (some cut it).
     virtual std::string fieldName(const std::string& name) const { return name; }
-    // A query whose first cell is 0 when the server tells table names apart by their case although its
-    // databases may have been made where it did not; empty when the engine never does so.
-    virtual std::string tableNameCaseProbe() const { return {}; }
 
     // True when the driver's table list, asked without a catalog, holds every database of the server:
     // the list is then asked for the session's own.

@@ -59,7 +59,6 @@ class MariaDbDialect : public Dialect {
         return mayusculas_ascii(type.substr(0, 9)) == "TIMESTAMP" ? "datetime" + type.substr(9) : type;
     }
     std::string tableOptions() const override { return " DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_nopad_bin"; }
-    std::string tableNameCaseProbe() const override { return "select @@lower_case_table_names"; }
 
     bool isKeyConflict(const DatabaseError& e) const override {
         // 23000 with the duplicate-key codes (1062 a key, 1586 a key of a partitioned table).

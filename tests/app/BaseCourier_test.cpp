@@ -433,6 +433,7 @@ TEST_P(ProgramaEnServidor, ProvisionaLaBaseDelOrigenDeDatosEImportaLaMuestra) {
     ASSERT_EQ(codigo, 0) << salida;
     const std::string motor = GetParam() == Engine::PostgreSQL ? "(POSTGRESQL)" : "(MYSQL)";
     EXPECT_NE(salida.find(motor), std::string::npos) << salida;
+    EXPECT_EQ(salida.find("Aviso"), std::string::npos) << salida;
     EXPECT_EQ(t.scalar("select codigo from MONEDAS where CodExterno='USD'"), "840");
     EXPECT_EQ(t.scalar("select nombre from LUGARES where pais='UY' and lugar='MVD'"), "MONTEVIDEO");
 
@@ -448,15 +449,15 @@ TEST_P(ProgramaEnServidor, ProvisionaLaBaseDelOrigenDeDatosEImportaLaMuestra) {
     std::tie(codigo, salida) = corro(importar);
     ASSERT_EQ(codigo, 0) << salida;
     EXPECT_EQ(salida, "48 guías guardadas en el manifiesto UX 1234 (id 1).\n");
-    EXPECT_EQ(t.scalar("select count(*) from conocimientos where manifiesto=1"), "48");
-    EXPECT_EQ(t.scalar("select nombrecons from conocimientos where numero='KQZ4820011049'"), "María O'Neil");
-    EXPECT_EQ(t.scalar("select count(*) from conoc_mercaderias"), "92");
-    EXPECT_EQ(t.scalar("select count(*) from conoc_pagos"), "43");
+    EXPECT_EQ(t.scalar("select count(*) from CONOCIMIENTOS where manifiesto=1"), "48");
+    EXPECT_EQ(t.scalar("select nombrecons from CONOCIMIENTOS where numero='KQZ4820011049'"), "María O'Neil");
+    EXPECT_EQ(t.scalar("select count(*) from CONOC_MERCADERIAS"), "92");
+    EXPECT_EQ(t.scalar("select count(*) from CONOC_PAGOS"), "43");
     // A second run rewrites the same manifest and bills in place.
     std::tie(codigo, salida) = corro(importar);
     ASSERT_EQ(codigo, 0) << salida;
-    EXPECT_EQ(t.scalar("select count(*) from conocimientos"), "48");
-    EXPECT_EQ(t.scalar("select count(*) from manifiestos"), "1");
+    EXPECT_EQ(t.scalar("select count(*) from CONOCIMIENTOS"), "48");
+    EXPECT_EQ(t.scalar("select count(*) from MANIFIESTOS"), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, ProgramaEnServidor, ::testing::Values(Engine::PostgreSQL, Engine::MariaDB),

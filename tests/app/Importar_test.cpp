@@ -87,24 +87,24 @@ TEST_F(KalmaImportar, GuardaLaMuestraYUnaSegundaVezLaReescribe) {
     for (const auto& g : guias) ids.insert(g.toObject().value("id").toInt());
     EXPECT_EQ(ids.size(), 48u);
 
-    EXPECT_EQ(uno("select count(*) from conocimientos where manifiesto=1"), "48");
-    EXPECT_EQ(uno("select nombrecons from conocimientos where numero='KQZ4820011049'"), "María O'Neil");
+    EXPECT_EQ(uno("select count(*) from CONOCIMIENTOS where manifiesto=1"), "48");
+    EXPECT_EQ(uno("select nombrecons from CONOCIMIENTOS where numero='KQZ4820011049'"), "María O'Neil");
     // One goods line per piece (documents have none), one payment line per paid guide.
-    EXPECT_EQ(uno("select count(*) from conoc_mercaderias"), "92");
-    EXPECT_EQ(uno("select count(*) from conoc_pagos"), "43");
+    EXPECT_EQ(uno("select count(*) from CONOC_MERCADERIAS"), "92");
+    EXPECT_EQ(uno("select count(*) from CONOC_PAGOS"), "43");
     // Guides without a letter were classified; none is left unclassified.
-    EXPECT_EQ(uno("select count(*) from conocimientos where tipoenvio=0"), "0");
+    EXPECT_EQ(uno("select count(*) from CONOCIMIENTOS where tipoenvio=0"), "0");
     const auto antes =
-        filas("select id || numero || nombrecons || pesobruto || valorfob from conocimientos order by id");
+        filas("select id || numero || nombrecons || pesobruto || valorfob from CONOCIMIENTOS order by id");
 
     s = importo();
     ASSERT_EQ(s.codigo, 0) << s.err;
     EXPECT_EQ(s.out, "48 guías guardadas en el manifiesto UX 1234 (id 1).\n");
     EXPECT_EQ(
-        filas("select id || numero || nombrecons || pesobruto || valorfob from conocimientos order by id"),
+        filas("select id || numero || nombrecons || pesobruto || valorfob from CONOCIMIENTOS order by id"),
         antes);
-    EXPECT_EQ(uno("select count(*) from conoc_mercaderias"), "92");
-    EXPECT_EQ(uno("select count(*) from manifiestos"), "1");
+    EXPECT_EQ(uno("select count(*) from CONOC_MERCADERIAS"), "92");
+    EXPECT_EQ(uno("select count(*) from MANIFIESTOS"), "1");
 
     s = kalma({"manifiesto", "mostrar", "UX 1234", "--alias", "IMPORTAR"});
     ASSERT_EQ(s.codigo, 0) << s.err;
@@ -124,20 +124,20 @@ TEST_F(KalmaImportar, SoloLasGuiasPedidasYLosDatosDelUltimoManifiesto) {
     EXPECT_EQ(s.out.substr(0, 30), "{\"idManif\": 2, \"guardadas\": 2,");
     EXPECT_EQ(
         filas(
-            "select tipo_manif || fecha || transportista || partida || destino from manifiestos order by id"),
+            "select tipo_manif || fecha || transportista || partida || destino from MANIFIESTOS order by id"),
         (std::vector<std::string>{"020240315210000000019US MIAUY MVD", "120240316210000000019US MIAUY MVD"}));
-    EXPECT_EQ(filas("select numero from conocimientos where manifiesto=2 order by id"),
+    EXPECT_EQ(filas("select numero from CONOCIMIENTOS where manifiesto=2 order by id"),
               (std::vector<std::string>{"KQZ4820011007", "KQZ4820011014"}));
 
     s = importo({"--guias", "KQZ4820011000,KQZ999"});
     EXPECT_EQ(s.codigo, 2);
     EXPECT_EQ(s.err, "Guías que no están en la planilla: KQZ999\n");
-    EXPECT_EQ(uno("select count(*) from conocimientos"), "3");
+    EXPECT_EQ(uno("select count(*) from CONOCIMIENTOS"), "3");
 
     // As the workbook writes them, without the courier's prefix.
     s = importo({"--guias", "4820011021,KQZ4820011028", "--json"});
     ASSERT_EQ(s.codigo, 0) << s.err;
-    EXPECT_EQ(filas("select numero from conocimientos where manifiesto=1 order by id"),
+    EXPECT_EQ(filas("select numero from CONOCIMIENTOS where manifiesto=1 order by id"),
               (std::vector<std::string>{"KQZ4820011000", "KQZ4820011021", "KQZ4820011028"}));
     s = importo({"--guias", "999"});
     EXPECT_EQ(s.codigo, 2);
@@ -158,7 +158,7 @@ TEST_F(KalmaImportar, LaConfiguracionSeCargaAlArrancarYSinSusTablasSeImportaIgua
     ASSERT_EQ(s.codigo, 0) << s.err;
     EXPECT_EQ(s.err.rfind("Aviso: No se pudo leer la configuración de la base Courier (", 0), 0u) << s.err;
     EXPECT_NE(s.err.find("Para completar la base: kalma base crear --alias IMPORTAR."), std::string::npos);
-    EXPECT_EQ(uno("select count(*) from conocimientos"), "2");
+    EXPECT_EQ(uno("select count(*) from CONOCIMIENTOS"), "2");
 }
 
 TEST_F(KalmaImportar, CodigosDeSalida) {
@@ -180,7 +180,7 @@ TEST_F(KalmaImportar, CodigosDeSalida) {
         EXPECT_EQ(s.codigo, 2);
         EXPECT_EQ(s.err, "Debe indicar Nro de Manifiesto\n");
     }
-    EXPECT_EQ(uno("select count(*) from manifiestos"), "0");
+    EXPECT_EQ(uno("select count(*) from MANIFIESTOS"), "0");
 
     Salida s = kalma({"importar", kMuestra, "--alias", "NOEXISTE", "--manifiesto", "1", "--master", "M",
                       "--partida", "P", "--destino", "D"});
@@ -209,7 +209,7 @@ TEST_F(KalmaImportar, CodigosDeSalida) {
                "--master", "M", "--partida", "P", "--destino", "D"});
     EXPECT_EQ(s.codigo, 3);
     EXPECT_EQ(s.err, "La planilla no tiene guías: no hay nada que importar\n");
-    EXPECT_EQ(uno("select count(*) from manifiestos"), "0");
+    EXPECT_EQ(uno("select count(*) from MANIFIESTOS"), "0");
     EXPECT_EQ(importo({"--tipo", "salida"}).codigo, 2);
     EXPECT_EQ(importo({"--fecha", "2024-02-30"}).codigo, 2);
 
@@ -219,7 +219,7 @@ TEST_F(KalmaImportar, CodigosDeSalida) {
     EXPECT_EQ(s.err,
               "El valor de --partida tiene 120 caracteres y la base admite 100: acórtelo.\n"
               "El valor de --master tiene 101 caracteres y la base admite 100: acórtelo.\n");
-    EXPECT_EQ(uno("select count(*) from manifiestos"), "0");
+    EXPECT_EQ(uno("select count(*) from MANIFIESTOS"), "0");
 }
 
 // A guide whose cell is no number keeps the whole import out unless --omitir-invalidas is given; with it the
@@ -281,13 +281,13 @@ TEST_F(KalmaImportar, UnaGuiaIlegibleSeOmiteSoloSiSePide) {
 
 TEST_F(KalmaImportar, UnaFallaDeLaBaseDiceQueGuiaYUnaSegundaCorridaCompleta) {
     ejecuto(
-        "create trigger rechazo after insert on conoc_pagos when new.formapago='PREPAGO' "
+        "create trigger rechazo after insert on CONOC_PAGOS when new.formapago='PREPAGO' "
         "begin select raise(abort, 'pago rechazado'); end");
     Salida s = importo();
     EXPECT_EQ(s.codigo, 4);
     EXPECT_NE(s.err.find("KQZ4820011014"), std::string::npos) << s.err;
     EXPECT_NE(s.err.find("pago rechazado"), std::string::npos) << s.err;
-    EXPECT_EQ(filas("select numero from conocimientos order by id"),
+    EXPECT_EQ(filas("select numero from CONOCIMIENTOS order by id"),
               (std::vector<std::string>{"KQZ4820011000", "KQZ4820011007"}));
 
     EXPECT_NE(s.err.find("Quedaron 2 guías guardadas en el manifiesto UX 1234"), std::string::npos) << s.err;
@@ -295,18 +295,18 @@ TEST_F(KalmaImportar, UnaFallaDeLaBaseDiceQueGuiaYUnaSegundaCorridaCompleta) {
     ejecuto("drop trigger rechazo");
     s = importo();
     ASSERT_EQ(s.codigo, 0) << s.err;
-    EXPECT_EQ(uno("select count(*) from conocimientos"), "48");
-    EXPECT_EQ(uno("select count(distinct numero) from conocimientos"), "48");
-    EXPECT_EQ(uno("select count(*) from conoc_pagos"), "43");
+    EXPECT_EQ(uno("select count(*) from CONOCIMIENTOS"), "48");
+    EXPECT_EQ(uno("select count(distinct numero) from CONOCIMIENTOS"), "48");
+    EXPECT_EQ(uno("select count(*) from CONOC_PAGOS"), "43");
 
     // A rerun that fails again tells how many bills the manifest truly holds, not how many this run wrote.
     ejecuto(
-        "create trigger rechazo after insert on conoc_pagos when new.formapago='PREPAGO' "
+        "create trigger rechazo after insert on CONOC_PAGOS when new.formapago='PREPAGO' "
         "begin select raise(abort, 'pago rechazado'); end");
     s = importo();
     EXPECT_EQ(s.codigo, 4);
     EXPECT_NE(s.err.find("Quedaron 48 guías guardadas en el manifiesto UX 1234"), std::string::npos) << s.err;
-    EXPECT_EQ(uno("select count(*) from conocimientos"), "48");
+    EXPECT_EQ(uno("select count(*) from CONOCIMIENTOS"), "48");
 }
 
 // Ctrl-C in the middle of a long import, on each engine: the run ends after the guide it was storing,
@@ -347,22 +347,22 @@ class KalmaImportarDetenido : public ::testing::TestWithParam<test::Engine> {
                           "2024-03-15", "--master", "M 9", "--partida", "US MIA", "--destino", "UY MVD"});
         ASSERT_TRUE(p.waitForStarted());
     }
-    int guardadas() { return std::stoi(t->scalar("select count(*) from conocimientos")); }
+    int guardadas() { return std::stoi(t->scalar("select count(*) from CONOCIMIENTOS")); }
     // Every bill once, each with its one goods line and its one payment line, and no line without a bill.
     void consistente() {
-        EXPECT_EQ(t->scalar("select count(distinct numero) from conocimientos"),
-                  t->scalar("select count(*) from conocimientos"));
-        EXPECT_EQ(t->scalar("select count(*) from conocimientos c where "
-                            "(select count(*) from conoc_mercaderias m where m.idcono=c.id) <> 1 or "
-                            "(select count(*) from conoc_pagos g where g.idcono=c.id) <> 1"),
+        EXPECT_EQ(t->scalar("select count(distinct numero) from CONOCIMIENTOS"),
+                  t->scalar("select count(*) from CONOCIMIENTOS"));
+        EXPECT_EQ(t->scalar("select count(*) from CONOCIMIENTOS c where "
+                            "(select count(*) from CONOC_MERCADERIAS m where m.idcono=c.id) <> 1 or "
+                            "(select count(*) from CONOC_PAGOS g where g.idcono=c.id) <> 1"),
                   "0");
-        EXPECT_EQ(t->scalar("select count(*) from conoc_mercaderias m where not exists "
-                            "(select 1 from conocimientos c where c.id=m.idcono)"),
+        EXPECT_EQ(t->scalar("select count(*) from CONOC_MERCADERIAS m where not exists "
+                            "(select 1 from CONOCIMIENTOS c where c.id=m.idcono)"),
                   "0");
-        EXPECT_EQ(t->scalar("select count(*) from conoc_pagos g where not exists "
-                            "(select 1 from conocimientos c where c.id=g.idcono)"),
+        EXPECT_EQ(t->scalar("select count(*) from CONOC_PAGOS g where not exists "
+                            "(select 1 from CONOCIMIENTOS c where c.id=g.idcono)"),
                   "0");
-        EXPECT_EQ(t->scalar("select count(*) from manifiestos"), "1");
+        EXPECT_EQ(t->scalar("select count(*) from MANIFIESTOS"), "1");
     }
 
     test::TempDir dir;

@@ -24,8 +24,8 @@ using test::Engine;
 using test::TestDatabase;
 
 // The attack as it was seen: three cells in a row of one bill, the first ending in a backslash.
-const char* const kAtaque[] = {"x\\", "; DROP TABLE oper; select $$",
-                               "$$; update conocimientos set nombrecons=$$pwned$$, --"};
+const char* const kAtaque[] = {"x\\", "; DROP TABLE OPER; select $$",
+                               "$$; update CONOCIMIENTOS set nombrecons=$$pwned$$, --"};
 
 const std::vector<std::string> kTextos = {
     "x\\",
@@ -37,8 +37,8 @@ const std::vector<std::string> kTextos = {
     "O'Brien \\' OR 1=1 --",
     "C:\\temp\\nuevo\\",
     "a\\nb\\tc\\0d\\Z%_",
-    "x\\'); DROP TABLE oper; --",
-    "$$; update conocimientos set nombrecons=$$pwned$$, --",
+    "x\\'); DROP TABLE OPER; --",
+    "$$; update CONOCIMIENTOS set nombrecons=$$pwned$$, --",
     "\"comillas\" y `acentos graves`",
     "Ana 📦 Pérez 🇺🇾",       // emoji, a flag
     "שלום עולם علي 123",    // Hebrew and Arabic
@@ -131,7 +131,7 @@ class TextosHostiles : public ::testing::TestWithParam<Ajuste> {
 
 TEST_P(TextosHostiles, SeGuardanComoVinieronYNadaMasCambia) {
     provisiono_base(db);
-    const std::string operaciones = t->scalar("select count(*) from oper");
+    const std::string operaciones = t->scalar("select count(*) from OPER");
     ASSERT_NE(operaciones, "");
 
     TGuias guias;
@@ -173,17 +173,17 @@ TEST_P(TextosHostiles, SeGuardanComoVinieronYNadaMasCambia) {
             }
             return out;
         };
-        EXPECT_EQ(filas("select count(*) from oper"), std::vector<std::string>{operaciones});
+        EXPECT_EQ(filas("select count(*) from OPER"), std::vector<std::string>{operaciones});
         const auto bills = filas(
             "select numero, nombrecons, direccionconsig, telefonocons, nombreremitente, dirremitente, "
             "descripcion "
-            "from conocimientos order by numero");
+            "from CONOCIMIENTOS order by numero");
         ASSERT_EQ(bills.size(), kTextos.size() + 1);
         EXPECT_EQ(bills[0],
                   std::string("KQZ9000|") + kAtaque[0] + "|" + kAtaque[1] + "|" + kAtaque[2] + "|||Libros");
         const auto lineas = filas(
-            "select c.numero, m.descripcion, p.formapago from conocimientos c join conoc_mercaderias m on "
-            "m.idcono = c.id join conoc_pagos p on p.idcono = c.id order by c.numero");
+            "select c.numero, m.descripcion, p.formapago from CONOCIMIENTOS c join CONOC_MERCADERIAS m on "
+            "m.idcono = c.id join CONOC_PAGOS p on p.idcono = c.id order by c.numero");
         ASSERT_EQ(lineas.size(), kTextos.size());
         for (size_t i = 0; i < kTextos.size(); ++i) {
             const std::string& x = kTextos[i];
@@ -191,7 +191,7 @@ TEST_P(TextosHostiles, SeGuardanComoVinieronYNadaMasCambia) {
             EXPECT_EQ(bills[i + 1], numero + "|" + x + "|" + x + "||" + x + "|" + x + "|" + x);
             EXPECT_EQ(lineas[i], numero + "|" + x + "|" + x);
             // The stored text compares equal to its own literal, as the import's lookups need.
-            EXPECT_EQ(filas("select numero from conocimientos where nombrecons = " + cons.StrQuoted(x) +
+            EXPECT_EQ(filas("select numero from CONOCIMIENTOS where nombrecons = " + cons.StrQuoted(x) +
                             " and numero <> 'KQZ9000'"),
                       std::vector<std::string>{numero})
                 << x;

@@ -58,7 +58,6 @@ class Aprovisionador {
 
     InformeBase corro() {
         const Esquema e = leo_esquema();
-        reviso_mayusculas();
         for (const auto& t : e.tablas) {
             const auto datos = e.datos.find(mayusculas_ascii(t.nombre));
             const Esquema::Datos* d = datos == e.datos.end() ? nullptr : &datos->second;
@@ -245,23 +244,6 @@ class Aprovisionador {
         const std::string up = mayusculas_ascii(tipo);
         size_t corte = std::min(up.find(" NOT NULL"), up.find(" PRIMARY KEY"));
         return corte == std::string::npos ? tipo : tipo.substr(0, corte);
-    }
-
-    void reviso_mayusculas() {
-        const std::string sondeo = dialecto().tableNameCaseProbe();
-        if (sondeo.empty()) return;
-        std::string lctn;
-        try {
-            lctn = primera_celda(sondeo);
-        } catch (const DatabaseError&) {
-            return;
-        }
-        if (lctn == "0")
-            informe_.avisos.push_back(
-                "El servidor MariaDB distingue mayúsculas en los nombres de tabla "
-                "(lower_case_table_names=0); "
-                "el programa escribe cada tabla a veces en mayúsculas y a veces en minúsculas: "
-                "configure lower_case_table_names=1 en el servidor antes de crear la base.");
     }
 
     DBConn& db_;
