@@ -3,6 +3,8 @@
 // kalma base crear.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -117,6 +119,36 @@ TEST_F(KalmaValidar, NumerosEnElOrdenPedidoYElEnvio) {
         EXPECT_EQ(s.err, c.err);
         EXPECT_EQ(s.out, "");
     }
+}
+
+TEST_F(KalmaValidar, SeComparaConLaDeclaracionDeLaMismaGuia) {
+    // A declaration of a sample bill whose goods add up to another value and whose weight differs by more
+    // than a gram, for a bill of another shipment type and without the sender's document.
+    const std::string archivo = dir.file("dex.json");
+    std::ofstream(archivo, std::ios::binary) << R"({"NumeroGuia": "KQZ4820011021", "PesoBruto": 26.882,
+        "mercaderias": [{"Valor": 10.1}, {"Valor": 20.2}]})";
+    Salida s = kalma({"dex", "guardar", QString::fromStdString(archivo), "--alias", "GUIAS"});
+    ASSERT_EQ(s.codigo, 0) << s.out << s.err;
+    s = kalma({"conocimiento", "validar", "KQZ4820011021", "--alias", "GUIAS", "--json"});
+    EXPECT_EQ(s.codigo, 5) << s.err;
+    std::vector<std::string> textos;
+    for (const auto& h : de(json(s), "KQZ4820011021").value("hallazgos").toArray())
+        textos.push_back(h.toObject().value("texto").toString().toStdString());
+    EXPECT_EQ(textos, (std::vector<std::string>{"El valor del conocimiento difiere del valor del Dex",
+                                                "El peso del conocimiento difiere del peso del Dex",
+                                                "Guia tiene DEX y tipo de envio distinto a I",
+                                                "Guia tiene DEX y le falta el documento del remitente."}))
+        << s.out;
+
+    // Values that agree to the cent and a weight to the gram compare equal.
+    exec("update CONOCIMIENTOS set ValorFOB=30.3, PesoBruto=26.8824 where numero='KQZ4820011021'");
+    s = kalma({"conocimiento", "validar", "KQZ4820011021", "--alias", "GUIAS", "--json"});
+    textos.clear();
+    for (const auto& h : de(json(s), "KQZ4820011021").value("hallazgos").toArray())
+        textos.push_back(h.toObject().value("texto").toString().toStdString());
+    EXPECT_EQ(textos, (std::vector<std::string>{"Guia tiene DEX y tipo de envio distinto a I",
+                                                "Guia tiene DEX y le falta el documento del remitente."}))
+        << s.out;
 }
 
 TEST_F(KalmaValidar, LaVistaConfiguradaDelManifiesto) {

@@ -149,6 +149,7 @@ int validar(const QStringList& args) {
     if (!ids) return kUso;
     Compartidos compartidos(db);
     compartidos.configuracion();  // the switches of the configurable checks
+    compartidos.dex();            // the declarations the bills are compared with
     T_conocimiento& c = compartidos.conocimiento();
     TImpQuery q(&db, true);
     std::map<int, int> tipos;

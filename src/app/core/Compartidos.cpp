@@ -55,6 +55,16 @@ T_DEX& Compartidos::dex() {
         if (!clientes2_) clientes2_ = std::make_unique<T_cliente>(&db_);
         auto dex = std::make_unique<T_DEX>(&db_);
         dex->seteo_catalogos(clientes2_.get(), nullptr, monedas_.get());
+        // From now on the shared bill record's checks compare a bill with the declaration of its guide.
+        T_DEX* d = dex.get();
+        conocimiento_->seteo_fuente_dex([d](const std::string& numero) -> std::optional<DexDeLaGuia> {
+            const int cod = d->existe_dex_por_guia(numero);
+            if (cod == 0 || !d->cargo(cod)) return std::nullopt;
+            DexDeLaGuia dex;
+            for (const T_MercaderiaDex& m : d->Mercaderias) dex.valores.push_back(m.Valor);
+            dex.PesoBruto = d->PesoBruto;
+            return dex;
+        });
         dex_ = std::move(dex);
     }
     return *dex_;

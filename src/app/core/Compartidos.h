@@ -45,7 +45,8 @@ class Compartidos {
     // Why the configuration could not be loaded at creation, in Spanish; empty when it was.
     const std::string& aviso_configuracion() const { return avisoConfiguracion_; }
     // The export declarations (21), on the second clients catalog (20) and the shared currencies, made on the
-    // first call: the import never reads them. Their tables are completed then.
+    // first call: the import never reads them. Their tables are completed then, and from then on the shared
+    // bill record's checks compare each bill with the declaration of its guide number.
     T_DEX& dex();
     // The columns of the bill lists (16 in the order below), read on the first call: the import never
     // reads them, so a database without VISTASCONOC still gets every other object. They name shipment
