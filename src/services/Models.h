@@ -89,6 +89,23 @@ class EnActualizacion {
     ListModel& lista_;
 };
 
+// A status bar beside a list: numbered panels of text, as many as were written.
+class StatusBarModel {
+  public:
+    std::vector<std::string> panels;
+
+    void setPanel(int i, std::string text) {
+        if (i < 0) return;
+        if (static_cast<size_t>(i) >= panels.size()) panels.resize(static_cast<size_t>(i) + 1);
+        panels[static_cast<size_t>(i)] = std::move(text);
+    }
+    const std::string& panel(int i) const {
+        static const std::string vacio;
+        return i >= 0 && static_cast<size_t>(i) < panels.size() ? panels[static_cast<size_t>(i)] : vacio;
+    }
+    void clear() { panels.clear(); }
+};
+
 // A progress bar as the core sees it. Positions run from 0 to 100 unless the owner sets otherwise.
 class ProgressBar {
   public:
