@@ -338,11 +338,16 @@ int T_conocimiento::manifiestoSegunGuia(const std::string& num) {
         "manifiesto");
 }
 
-void T_conocimiento::elimino_caracteres_xml() {
-    for (std::string* s : {&numero, &NombreCons, &NumeroCons, &DireccionConsig, &TelefonoCons, &embarque,
-                           &descarga, &master, &operacion, &tipo_registro, &NombreRemitente, &DirRemitente,
-                           &TelRemitente, &TipoBulto, &Descripcion, &sust_peli})
+void elimino_caracteres_xml(FilaConocimiento& d) {
+    for (std::string* s :
+         {&d.numero, &d.NombreCons, &d.NumeroCons, &d.DireccionConsig, &d.TelefonoCons, &d.embarque,
+          &d.descarga, &d.master, &d.operacion, &d.tipo_registro, &d.NombreRemitente, &d.DirRemitente,
+          &d.TelRemitente, &d.TipoBulto, &d.Descripcion, &d.sust_peli})
         s->erase(std::remove_if(s->begin(), s->end(), [](char c) { return c == '<' || c == '>'; }), s->end());
+}
+
+void T_conocimiento::elimino_caracteres_xml() {
+    kalma::elimino_caracteres_xml(*this);
 }
 
 }  // namespace kalma

@@ -70,6 +70,9 @@ struct FilaConocimiento {
 
 const Tabla<FilaConocimiento>& tabla_conocimientos();
 
+// Removes "<" and ">" from the bill's text fields (those a message to the customs service carries).
+void elimino_caracteres_xml(FilaConocimiento& d);
+
 // Stores bill `d` in one transaction: its row, with the columns `columnas` (null: every column a save
 // writes), then `lineas(id, q)`, which replaces the kinds of lines the caller owns. With `d.id` 0 the bill
 // of that number in manifest `d.manifiesto` is used when `porNumero` (looked up under that manifest's
@@ -87,6 +90,17 @@ struct DexDeLaGuia {
 };
 // Answers the declaration of a guide number, or nothing when the guide has none.
 using FuenteDex = std::function<std::optional<DexDeLaGuia>(const std::string& numero)>;
+
+// Validates bill `d` (of a manifest of kind `tipo`: 0 asks for the consignee's address, 1 for the sender's)
+// with its payment lines into `errores` (cleared first), each check in its order; `envio` adds the check of
+// the manifest. Answers 0 when nothing was found, 1 when there is an error, 2 when there are warnings only.
+// The configuration's switches are asked only for a missing field; without a configuration they are off.
+// `fuenteDex` finds the export declaration of the guide; none means no bill has one.
+int errores_de_conocimiento(const FilaConocimiento& d, int tipo, const Coleccion<T_pago>& pagos, bool envio,
+                            const T_configuracion* configuracion, const FuenteDex& fuenteDex,
+                            T_errores_conoc& errores);
+// One row per finding of `errores`, in order: caption the text, image index the severity.
+void cargo_lista_errores(const T_errores_conoc& errores, ListModel& lista);
 
 class T_conocimiento : public FilaConocimiento {
   public:
