@@ -156,9 +156,10 @@ TEST_F(Ventana, ControlesComoLosDisponeElFormulario) {
         EXPECT_EQ(bool(alineado & Qt::AlignRight), derecha) << titulo;
     }
 
-    ASSERT_EQ(f.PopupMenu1->actions().size(), 2);
+    ASSERT_EQ(f.PopupMenu1->actions().size(), 4);  // and, after a separator, the manifest browser
     EXPECT_EQ(f.ClickearTodos1->text(), "Clickear Todos");
     EXPECT_EQ(f.DesclickearTodos1->text(), "Desclickear Todos");
+    EXPECT_EQ(f.VerManifiestos1->text(), "Ver manifiestos guardados...");
     EXPECT_TRUE(f.abrir->nameFilters().join(";").contains("*.xlsx *.xls *.ods *.csv"));
 
     EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);

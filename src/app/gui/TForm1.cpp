@@ -188,11 +188,15 @@ void TForm1::construyo_lista() {
     ClickearTodos1->setObjectName("ClickearTodos1");
     DesclickearTodos1 = PopupMenu1->addAction("Desclickear Todos");
     DesclickearTodos1->setObjectName("DesclickearTodos1");
+    PopupMenu1->addSeparator();
+    VerManifiestos1 = PopupMenu1->addAction("Ver manifiestos guardados...");
+    VerManifiestos1->setObjectName("VerManifiestos1");
     // Checking or unchecking a guide turns the import button on or off.
     connect(filas_, &QAbstractItemModel::dataChanged, this, &TForm1::actualizo_boton);
     connect(filas_, &QAbstractItemModel::modelReset, this, &TForm1::actualizo_boton);
     connect(ClickearTodos1, &QAction::triggered, this, &TForm1::ClickearTodos1Click);
     connect(DesclickearTodos1, &QAction::triggered, this, &TForm1::DesclickearTodos1Click);
+    connect(VerManifiestos1, &QAction::triggered, this, &TForm1::VerManifiestos1Click);
     lista->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lista, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu1->popup(lista->viewport()->mapToGlobal(p)); });

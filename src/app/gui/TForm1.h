@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the list of guides read from a manifest workbook, the manifest fields, the open and
 // import buttons. Controls carry the names the rest of the program and the tests look them up by.
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -32,6 +33,7 @@ namespace kalma {
 
 class Compartidos;
 class DialogoAbrir;
+class TNavegador;
 class ModeloLista;
 struct ResultadoLectura;
 
@@ -95,6 +97,8 @@ class TForm1 : public QWidget {
     QMenu* PopupMenu1 = nullptr;
     QAction* ClickearTodos1 = nullptr;
     QAction* DesclickearTodos1 = nullptr;
+    // Opens the browser of the stored manifests.
+    QAction* VerManifiestos1 = nullptr;
 
   public slots:
     void SpeedButton1Click();
@@ -102,6 +106,8 @@ class TForm1 : public QWidget {
     void manifiestoChange();
     void ClickearTodos1Click();
     void DesclickearTodos1Click();
+    // Opens the manifest browser (one at a time); not while a read or an import runs.
+    void VerManifiestos1Click();
 
   protected:
     // Runs the open dialog; the chosen file, or empty when the user cancels.
@@ -148,6 +154,7 @@ class TForm1 : public QWidget {
     std::atomic<bool> detener_{false};
     bool cerrarAlTerminar_ = false;  // the window was closed during the run and closes when it ends
     bool centrada_ = false;
+    QPointer<TNavegador> navegador_;
     bool cambioPendiente_ = false;  // a manifest number typed while a run held the query object
     // What the last stored manifest put into the carrier, departure and destination fields.
     std::array<std::optional<QString>, 3> llenados_;

@@ -29,6 +29,7 @@
 #include "app/gui/Adaptadores.h"
 #include "app/gui/DialogoAbrir.h"
 #include "app/gui/ModeloLista.h"
+#include "app/gui/Navegador.h"
 #include "app/gui/TForm1.h"
 #include "data/DatabaseError.h"
 #include "services/Errors.h"
@@ -118,12 +119,14 @@ class TForm1::Ocupado {
         f_.cerrarAlTerminar_ = false;
         f_.SpeedButton1->setEnabled(false);
         f_.boton->setEnabled(false);
+        f_.VerManifiestos1->setEnabled(false);
         f_.btnDetener->show();
     }
     ~Ocupado() {
         f_.ocupado_ = false;
         f_.btnDetener->hide();
         f_.SpeedButton1->setEnabled(true);
+        f_.VerManifiestos1->setEnabled(true);
         f_.actualizo_boton();
         if (f_.cambioPendiente_) {
             f_.cambioPendiente_ = false;
@@ -436,6 +439,19 @@ void TForm1::ClickearTodos1Click() {
 
 void TForm1::DesclickearTodos1Click() {
     filas_->marco_todas(false);
+}
+
+void TForm1::VerManifiestos1Click() {
+    if (ocupado_) return;
+    if (navegador_) {
+        navegador_->raise();
+        navegador_->activateWindow();
+        return;
+    }
+    protegido([this] {
+        navegador_ = new TNavegador(compartidos_, this);
+        navegador_->show();
+    });
 }
 
 }  // namespace kalma

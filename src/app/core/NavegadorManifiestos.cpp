@@ -1,0 +1,147 @@
+#include "app/core/NavegadorManifiestos.h"
+
+#include <charconv>
+
+#include "app/core/Compartidos.h"
+#include "data/DatabaseError.h"
+#include "data/TImpQuery.h"
+#include "records/Conocimiento.h"
+#include "records/CouVistas.h"
+#include "records/DetallesConocimiento.h"
+#include "records/Manifiesto.h"
+#include "services/DateTime.h"
+
+namespace kalma {
+namespace {
+
+std::string n(long v) {
+    return std::to_string(v);
+}
+
+// "." as the decimal separator whatever the user's locale.
+std::string con_decimales(double v, int decimales) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimales);
+    return std::string(buf, r.ptr);
+}
+
+// One list per kind of line: a column per field shown, a row per line.
+template <class C, class T>
+void lleno_lineas(ListModel& lista, const C& lineas, const Tabla<T>& tabla) {
+    EnActualizacion enActualizacion(lista);
+    lista.columns.clear();
+    lista.clear();
+    for (const Columna<T>& c : tabla.columnas())
+        if (!c.es(kOculta))
+            lista.columns.push_back(
+                {c.nombre, 100, c.tipo == TipoColumna::Entero || c.tipo == TipoColumna::Real});
+    for (const T& linea : lineas) {
+        auto& fila = lista.add();
+        const auto valores = tabla.muestro(linea);
+        for (size_t k = 0; k < valores.size(); ++k)
+            if (k == 0)
+                fila.caption = valores[k].texto;
+            else
+                fila.subItems.push_back(valores[k].texto);
+    }
+}
+
+}  // namespace
+
+bool es_manifiesto(int id) {
+    return id > 0 && id < kPrimeraFilaFija;
+}
+
+NavegadorManifiestos::NavegadorManifiestos(Compartidos& compartidos)
+    : compartidos_(compartidos), ficha_(std::make_unique<T_conocimiento>(&compartidos.db(), false)) {}
+
+NavegadorManifiestos::~NavegadorManifiestos() = default;
+
+void NavegadorManifiestos::cargo_manifiestos(ListModel& lista, int tipo, bool archivados) {
+    EnActualizacion enActualizacion(lista);
+    lista.clear();
+    TImpQuery q(&compartidos_.db(), true);
+    Coleccion<FilaManifiesto> manifiestos;
+    const std::string direccion = "where tipo_manif=" + n(tipo);
+    if (archivados) {
+        tabla_manifiestos().cargo_todas(
+            q, {direccion, "and archivado>0", "order by fecha, numero_manif, tipo_manif"}, manifiestos);
+        for (const FilaManifiesto& m : manifiestos) {
+            auto& fila = lista.add();
+            fila.caption = m.tipo_manif != 0 ? "SALIDA" : "ENTRADA";
+            fila.subItems = {m.numero_manif, m.arribo > 0 ? FormatDateTime("yyyyMMdd", m.arribo) : ""};
+            fila.stateIndex = m.id;
+        }
+        return;
+    }
+    auto& pendientes = lista.add();
+    pendientes.caption = kPendientes;
+    pendientes.subItems = {""};
+    pendientes.imageIndex = 0;
+    pendientes.stateIndex = tipo == 0 ? 0 : -1;
+    tabla_manifiestos().cargo_todas(
+        q, {direccion, "and (archivado=0 or archivado is NULL)", "order by fecha desc, numero_manif"},
+        manifiestos);
+    for (const FilaManifiesto& m : manifiestos) {
+        auto& fila = lista.add();
+        fila.caption = m.numero_manif;
+        fila.subItems = {m.arribo > 0 ? FormatDateTime("dd/MM/yyyy", m.arribo) : ""};
+        fila.imageIndex = m.estado;
+        fila.stateIndex = m.id;
+    }
+}
+
+void NavegadorManifiestos::cargo_conocimientos(ListModel& lista, StatusBarModel& barra, ProgressBar& progreso,
+                                               std::vector<int>& resultados, int idManif, int tipo) {
+    TImpQuery q(&compartidos_.db(), true);
+    const std::vector<std::string> delManifiesto{"select * from CONOCIMIENTOS",
+                                                 "where manifiesto=" + n(idManif), "order by numero"};
+    progreso.setPosition(0);
+    q.Abro(delManifiesto);
+    compartidos_.vistas().cargo_filas(lista, q);
+    q.Close();
+    double bultos = 0, kilos = 0;
+    q.Abro(delManifiesto);
+    for (; !q.Eof(); q.Next()) {
+        bultos += q.FieldByName("bultos").AsInteger();
+        kilos += q.FieldByName("pesobruto").AsFloat();
+    }
+    q.Close();
+    barra.setPanel(1, lista.count() == 0
+                          ? "Manifiesto sin guias -"
+                          : "Guias: " + n(lista.count()) + " Bultos: " + con_decimales(bultos, 2) +
+                                " Kilos: " + con_decimales(kilos, 3) + " -");
+
+    // The checks as the bills will be sent: with the broker's switches and the export declarations.
+    try {
+        compartidos_.configuracion();
+    } catch (const DatabaseError&) {
+        // Told at start-up; the configurable checks stay off.
+    }
+    compartidos_.dex();
+    const auto hallados =
+        valido_conocimientos(compartidos_.db(), compartidos_.conocimiento(), idManif, tipo, true);
+    resultados.assign(static_cast<size_t>(lista.count()), 0);
+    for (int i = 0; i < lista.count(); ++i) {
+        ListRow& fila = lista.rows[static_cast<size_t>(i)];
+        if (fila.stateIndex < 0) fila.stateIndex = static_cast<int>(fila.data);
+        const auto it = hallados.find(fila.stateIndex);
+        if (it == hallados.end()) continue;
+        resultados[static_cast<size_t>(i)] = it->second.resultado;
+        fila.note = it->second.hallazgos;
+    }
+    progreso.setPosition(0);
+}
+
+bool NavegadorManifiestos::cargo_ficha(int id, FichaConocimiento& ficha) {
+    T_conocimiento& c = *ficha_;
+    if (!c.cargo(id)) return false;
+    ficha.id = c.id;
+    ficha.numero = c.numero;
+    ficha.campos = tabla_conocimientos().muestro(c);
+    lleno_lineas(ficha.mercaderias, c.mercaderias, tabla_mercaderias());
+    lleno_lineas(ficha.pagos, c.pagos, tabla_pagos());
+    return true;
+}
+
+}  // namespace kalma

@@ -1,0 +1,347 @@
+#include "app/gui/Navegador.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "app/core/Compartidos.h"
+#include "app/gui/Adaptadores.h"
+#include "app/gui/NavegadorModelo.h"
+#include "services/Utilidades.h"
+
+namespace kalma {
+namespace {
+
+QTableView* vista_de_filas(QWidget* padre, const char* nombre) {
+    auto* t = new QTableView(padre);
+    t->setObjectName(nombre);
+    t->setShowGrid(true);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setWordWrap(false);
+    t->verticalHeader()->hide();
+    t->verticalHeader()->setDefaultSectionSize(18);
+    t->horizontalHeader()->setHighlightSections(false);
+    t->horizontalHeader()->setStretchLastSection(true);
+    return t;
+}
+
+// The view's columns as wide as the list model says (those without a width fit their contents).
+void anchos(QTableView& t, const ListModel& filas) {
+    for (size_t i = 0; i < filas.columns.size(); ++i) {
+        const int ancho = filas.columns[i].width;
+        if (ancho > 0)
+            t.setColumnWidth(static_cast<int>(i), ancho);
+        else
+            t.resizeColumnToContents(static_cast<int>(i));
+    }
+}
+
+QColor color_estado(int estado) {
+    switch (estado) {
+        case 0:
+            return QColor(160, 160, 160);
+        case 2:
+            return QColor(230, 160, 20);
+        case 3:
+            return QColor(40, 160, 60);
+        default:
+            return QColor(60, 110, 200);
+    }
+}
+
+QColor color_resultado(int resultado) {
+    switch (resultado) {
+        case 0:
+            return QColor(40, 160, 60);
+        case 1:
+            return QColor(210, 40, 40);
+        default:
+            return QColor(230, 160, 20);
+    }
+}
+
+}  // namespace
+
+QString texto_estado(int estado) {
+    switch (estado) {
+        case 0:
+            return QStringLiteral("Sin enviar");
+        case 2:
+            return QStringLiteral("Con guías a enviar");
+        case 3:
+            return QStringLiteral("Numerado");
+        default:
+            return QStringLiteral("Estado %1").arg(estado);
+    }
+}
+
+QString texto_resultado(int resultado, const std::string& hallazgos) {
+    const QString detalle = QString::fromStdString(hallazgos);
+    switch (resultado) {
+        case 0:
+            return QStringLiteral("Sin observaciones");
+        case 1:
+            return QStringLiteral("Con errores, no se envía:\n") + detalle;
+        default:
+            return QStringLiteral("Con avisos:\n") + detalle;
+    }
+}
+
+// ---- the bill dialog ----
+
+TFichaConocimiento::TFichaConocimiento(const FichaConocimiento& ficha, QWidget* parent) : QDialog(parent) {
+    setObjectName("FichaConocimiento");
+    setWindowTitle(QStringLiteral("Conocimiento %1").arg(QString::fromStdString(ficha.numero)));
+    resize(720, 640);
+    auto* capa = new QVBoxLayout(this);
+
+    ListModel valores;
+    valores.columns = {{"Campo", 180, false}, {"Valor", 0, false}};
+    for (const ValorMostrado& v : ficha.campos) {
+        auto& fila = valores.add();
+        fila.caption = v.nombre;
+        fila.subItems = {v.texto};
+    }
+    auto muestro = [this, capa](const char* nombre, const char* titulo, ListModel filas, int estirar) {
+        capa->addWidget(new QLabel(QString::fromUtf8(titulo), this));
+        QTableView* t = vista_de_filas(this, nombre);
+        auto* modelo = new ModeloFilas(t);
+        modelo->reemplazo(std::move(filas));
+        t->setModel(modelo);
+        anchos(*t, modelo->filas());
+        capa->addWidget(t, estirar);
+        return t;
+    };
+    campos = muestro("campos", "Datos de la guía", std::move(valores), 3);
+    mercaderias = muestro("mercaderias", "Mercaderías", ficha.mercaderias, 1);
+    pagos = muestro("pagos", "Pagos", ficha.pagos, 1);
+
+    cerrar = new QPushButton(QStringLiteral("Cerrar"), this);
+    cerrar->setObjectName("cerrar");
+    connect(cerrar, &QPushButton::clicked, this, &QDialog::accept);
+    auto* abajo = new QHBoxLayout;
+    abajo->addStretch();
+    abajo->addWidget(cerrar);
+    capa->addLayout(abajo);
+}
+
+// ---- the browser ----
+
+TNavegador::TNavegador(Compartidos& compartidos, QWidget* parent)
+    : QWidget(parent, Qt::Window), compartidos_(compartidos), modelo_(compartidos) {
+    setObjectName("Navegador");
+    setWindowTitle(QStringLiteral("Manifiestos guardados"));
+    // The browser reads and changes what the main window imports into: nothing else runs meanwhile.
+    setWindowModality(Qt::ApplicationModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(1100, 620);
+    construyo();
+    protegido([this] { cargo_manifiestos(); });
+}
+
+TNavegador::~TNavegador() = default;
+
+void TNavegador::construyo() {
+    auto* capa = new QVBoxLayout(this);
+    auto* arriba = new QHBoxLayout;
+    arriba->addWidget(new QLabel(QStringLiteral("Tipo:"), this));
+    tipo = new QComboBox(this);
+    tipo->setObjectName("tipo");
+    tipo->addItems({"INGRESO", "EGRESO"});
+    arriba->addWidget(tipo);
+    arriba->addSpacing(12);
+    arriba->addWidget(new QLabel(QStringLiteral("Ver:"), this));
+    vista = new QComboBox(this);
+    vista->setObjectName("vista");
+    vista->addItems({"Vigentes", "Archivados"});
+    arriba->addWidget(vista);
+    actualizar = new QPushButton(QStringLiteral("Actualizar"), this);
+    actualizar->setObjectName("actualizar");
+    arriba->addWidget(actualizar);
+    arriba->addStretch();
+    capa->addLayout(arriba);
+
+    auto* partes = new QSplitter(Qt::Horizontal, this);
+    manifiestos = vista_de_filas(partes, "manifiestos");
+    filasManif_ = new ModeloFilas(this);
+    filasManif_->seteo_icono([](const ListRow& f, int) { return marca(color_estado(f.imageIndex)); });
+    filasManif_->seteo_consejo([this](const ListRow& f, int) {
+        if (vista->currentIndex() == 1) return QString();
+        if (!es_manifiesto(f.stateIndex)) return QStringLiteral("Guías sin manifiesto");
+        return texto_estado(f.imageIndex);
+    });
+    manifiestos->setModel(filasManif_);
+    conocimientos = vista_de_filas(partes, "conocimientos");
+    filasConoc_ = new ModeloFilas(this);
+    filasConoc_->seteo_icono([this](const ListRow&, int i) {
+        return i < static_cast<int>(resultados_.size())
+                   ? marca(color_resultado(resultados_[static_cast<size_t>(i)]))
+                   : QIcon();
+    });
+    filasConoc_->seteo_consejo([this](const ListRow& f, int i) {
+        if (i >= static_cast<int>(resultados_.size())) return QString();
+        return texto_resultado(resultados_[static_cast<size_t>(i)], f.note);
+    });
+    conocimientos->setModel(filasConoc_);
+    partes->addWidget(manifiestos);
+    partes->addWidget(conocimientos);
+    partes->setStretchFactor(0, 0);
+    partes->setStretchFactor(1, 1);
+    partes->setSizes({300, 800});
+    capa->addWidget(partes, 1);
+
+    auto* abajo = new QHBoxLayout;
+    verGuia = new QPushButton(QStringLiteral("Ver guía"), this);
+    verGuia->setObjectName("verGuia");
+    verGuia->setEnabled(false);
+    abajo->addWidget(verGuia);
+    abajo->addStretch();
+    capa->addLayout(abajo);
+
+    progreso = new QProgressBar(this);
+    progreso->setObjectName("progreso");
+    progreso->setTextVisible(false);
+    progreso->setMaximumHeight(9);
+    progreso->hide();
+    capa->addWidget(progreso);
+    barraEstado = new QStatusBar(this);
+    barraEstado->setObjectName("barraEstado");
+    barraEstado->setSizeGripEnabled(false);
+    panel0 = new QLabel(this);
+    panel0->setObjectName("panel0");
+    panel1 = new QLabel(this);
+    panel1->setObjectName("panel1");
+    barraEstado->addWidget(panel0, 1);
+    barraEstado->addWidget(panel1, 2);
+    capa->addWidget(barraEstado);
+
+    connect(tipo, &QComboBox::currentIndexChanged, this,
+            [this] { protegido([this] { cargo_manifiestos(); }); });
+    connect(vista, &QComboBox::currentIndexChanged, this,
+            [this] { protegido([this] { cargo_manifiestos(); }); });
+    connect(actualizar, &QPushButton::clicked, this, [this] { protegido([this] { cargo_manifiestos(); }); });
+    connect(manifiestos->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { protegido([this] { muestro_conocimientos(); }); });
+    connect(conocimientos, &QAbstractItemView::activated, this, &TNavegador::abro_conocimiento);
+    connect(conocimientos->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& i) { verGuia->setEnabled(i.isValid()); });
+    connect(verGuia, &QPushButton::clicked, this,
+            [this] { abro_conocimiento(conocimientos->currentIndex()); });
+}
+
+void TNavegador::protegido(const std::function<void()>& cuerpo) {
+    try {
+        cuerpo();
+    } catch (const std::exception& e) {
+        progreso->hide();
+        muestro_error(e.what());
+    }
+}
+
+bool TNavegador::manifiesto_elegido(int& id) const {
+    const ListRow* f = filasManif_->fila(manifiestos->currentIndex().row());
+    if (!f) return false;
+    id = f->stateIndex;
+    return true;
+}
+
+bool TNavegador::elijo_manifiesto(int id) {
+    for (int i = 0; i < filasManif_->rowCount(); ++i)
+        if (filasManif_->fila(i)->stateIndex == id) {
+            manifiestos->setCurrentIndex(filasManif_->index(i, 0));
+            return true;
+        }
+    return false;
+}
+
+void TNavegador::cargo_manifiestos() {
+    int anterior = 0;
+    const bool habia = manifiesto_elegido(anterior);
+    const bool archivados = vista->currentIndex() == 1;
+    ListModel lista;
+    modelo_.cargo_manifiestos(lista, tipo->currentIndex(), archivados);
+    if (archivados) {
+        lista.columns = {{"Tipo", 80, false}, {"Manifiesto", 120, false}, {"Fecha", 90, false}};
+        // The stored date as the clerk reads dates.
+        for (ListRow& f : lista.rows)
+            if (f.subItems.size() > 1) f.subItems[1] = formateo_yyyymmdd(f.subItems[1], "dd/MM/yyyy");
+    } else {
+        lista.columns = {{"Manifiesto", 150, false}, {"Fecha", 90, false}};
+    }
+    filasManif_->reemplazo(std::move(lista));
+    anchos(*manifiestos, filasManif_->filas());
+    if (!(habia && elijo_manifiesto(anterior)) && filasManif_->rowCount() > 0)
+        manifiestos->setCurrentIndex(filasManif_->index(0, 0));
+    if (filasManif_->rowCount() == 0) muestro_conocimientos();
+}
+
+QString TNavegador::descripcion_manifiesto(int fila) const {
+    const ListRow* f = filasManif_->fila(fila);
+    if (!f) return {};
+    if (!es_manifiesto(f->stateIndex)) return QStringLiteral("Guías sin manifiesto");
+    const bool archivados = vista->currentIndex() == 1;
+    const std::string numero = archivados && !f->subItems.empty() ? f->subItems[0] : f->caption;
+    const size_t iFecha = archivados ? 1 : 0;
+    const std::string fecha = iFecha < f->subItems.size() ? f->subItems[iFecha] : "";
+    QString d = QStringLiteral("Manifiesto %1").arg(QString::fromStdString(numero));
+    if (!fecha.empty()) d += QStringLiteral(" del %1").arg(QString::fromStdString(fecha));
+    return d;
+}
+
+void TNavegador::muestro_conocimientos() {
+    int id = 0;
+    resultados_.clear();
+    if (!manifiesto_elegido(id)) {
+        filasConoc_->reemplazo({});
+        panel0->clear();
+        panel1->clear();
+        verGuia->setEnabled(false);
+        return;
+    }
+    const int tipoManif = tipo->currentIndex();
+    ListModel lista;
+    StatusBarModel barra;
+    std::vector<int> resultados;
+    progreso->setValue(0);
+    progreso->show();
+    BarraQt barraQt(*progreso);
+    modelo_.cargo_conocimientos(lista, barra, barraQt, resultados, id, tipoManif);
+    progreso->hide();
+    resultados_ = std::move(resultados);
+    filasConoc_->reemplazo(std::move(lista));
+    anchos(*conocimientos, filasConoc_->filas());
+    panel0->setText(descripcion_manifiesto(manifiestos->currentIndex().row()));
+    panel1->setText(QString::fromStdString(barra.panel(1)));
+    verGuia->setEnabled(false);
+}
+
+void TNavegador::abro_conocimiento(const QModelIndex& indice) {
+    const ListRow* f = filasConoc_->fila(indice.row());
+    if (!f) return;
+    const int id = f->stateIndex;
+    protegido([&] {
+        FichaConocimiento ficha;
+        if (!modelo_.cargo_ficha(id, ficha)) {
+            muestro_error("La guía " + f->caption + " ya no está guardada.");
+            return;
+        }
+        if (ficha_) ficha_->close();
+        ficha_ = new TFichaConocimiento(ficha, this);
+        ficha_->setAttribute(Qt::WA_DeleteOnClose);
+        ficha_->open();
+    });
+}
+
+}  // namespace kalma

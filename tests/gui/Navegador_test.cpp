@@ -1,0 +1,234 @@
+// The manifest browser driven as a clerk would, on a provisioned SQLite courier database holding imported
+// manifests.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <clocale>
+#include <memory>
+
+#include "Apoyo.h"
+#include "app/core/Compartidos.h"
+#include "app/core/Guias.h"
+#include "app/core/ImportoGuias.h"
+#include "app/gui/Navegador.h"
+#include "app/gui/NavegadorModelo.h"
+#include "app/gui/TForm1.h"
+#include "data/TImpQuery.h"
+#include "records/Conocimiento.h"
+#include "records/CouVistas.h"
+#include "support/GuiasDePrueba.h"
+
+namespace kalma::test {
+namespace {
+
+class Navegador : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        compartidos = std::make_unique<Compartidos>(base.conn());
+        cons = std::make_unique<TImpQuery>(&base.conn(), true);
+    }
+
+    // Imports the four test guides as manifest `numero` of `fecha` ("yyyyMMdd") and direction `tipo`.
+    int importo(const std::string& numero, int anio, int mes, int dia, int tipo = 0) {
+        TGuias guias;
+        guias_de_prueba(guias);
+        CamposManifiesto campos = campos_de_prueba();
+        campos.numero = numero;
+        campos.fecha = EncodeDate(anio, mes, dia);
+        campos.tipo = tipo;
+        return importo_guias(*cons, guias, std::vector<bool>(static_cast<size_t>(guias.Count()), true),
+                             campos)
+            .idManif;
+    }
+
+    TNavegador& abro() {
+        navegador = std::make_unique<TNavegador>(*compartidos);
+        navegador->setAttribute(Qt::WA_DeleteOnClose, false);
+        navegador->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(navegador.get()));
+        return *navegador;
+    }
+
+    static void clic(QTableView& t, int fila, int col = 0) {
+        const QRect r = t.visualRect(t.model()->index(fila, col));
+        QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, r.center());
+    }
+    static void doble_clic(QTableView& t, int fila) {
+        const QRect r = t.visualRect(t.model()->index(fila, 0));
+        QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(t.viewport(), Qt::LeftButton, {}, r.center());
+    }
+    static QStringList captions(const ModeloFilas& m) {
+        QStringList l;
+        for (int i = 0; i < m.rowCount(); ++i) l << m.data(m.index(i, 0), Qt::DisplayRole).toString();
+        return l;
+    }
+
+    Mensajes mensajes;
+    BaseProvista base;
+    std::unique_ptr<Compartidos> compartidos;
+    std::unique_ptr<TImpQuery> cons;
+    std::unique_ptr<TNavegador> navegador;
+};
+
+TEST_F(Navegador, ListaLosManifiestosDeCadaTipoConLasGuiasSinManifiestoPrimero) {
+    const int viejo = importo("UX 100", 2024, 3, 1);
+    const int nuevo = importo("UX 200", 2024, 3, 15);
+    const int salida = importo("UX 300", 2024, 3, 10, 1);
+    TNavegador& n = abro();
+
+    EXPECT_EQ(captions(n.filas_manifiestos()), QStringList({"Pendientes", "UX 200", "UX 100"}));
+    const auto& filas = n.filas_manifiestos().filas().rows;
+    EXPECT_EQ(filas[0].stateIndex, 0);
+    EXPECT_EQ(filas[1].stateIndex, nuevo);
+    EXPECT_EQ(filas[2].stateIndex, viejo);
+    EXPECT_EQ(filas[1].subItems.at(0), "15/03/2024");
+    EXPECT_EQ(filas[1].imageIndex, 2);  // an import leaves its manifest with bills to send
+    const QModelIndex i = n.filas_manifiestos().index(1, 0);
+    EXPECT_FALSE(n.filas_manifiestos().data(i, Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(n.filas_manifiestos().data(i, Qt::ToolTipRole).toString(), texto_estado(2));
+
+    // The exit manifests, chosen from the keyboard; their bills without manifest carry -1.
+    n.tipo->setFocus();
+    QTest::keyClick(n.tipo, Qt::Key_Down);
+    EXPECT_EQ(captions(n.filas_manifiestos()), QStringList({"Pendientes", "UX 300"}));
+    EXPECT_EQ(n.filas_manifiestos().filas().rows[0].stateIndex, -1);
+    EXPECT_EQ(n.filas_manifiestos().filas().rows[1].stateIndex, salida);
+    EXPECT_TRUE(mensajes.textos.empty());
+}
+
+TEST_F(Navegador, MuestraLasGuiasConLasColumnasConfiguradasSusTotalesYSuValidacion) {
+    const int id = importo("UX 100", 2024, 3, 1);
+    // One guide loses its consignee's address: an entry bill without it is an error.
+    base.t().scalar("update CONOCIMIENTOS set DireccionConsig='' where numero='KQZ1002'");
+    const char* antes = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string local = antes ? antes : "C";
+    std::setlocale(LC_NUMERIC, "es_UY.UTF-8");
+    struct Vuelve {
+        std::string l;
+        ~Vuelve() { std::setlocale(LC_NUMERIC, l.c_str()); }
+    } vuelve{local};
+    TNavegador& n = abro();
+    clic(*n.manifiestos, 1);
+    int elegido = 0;
+    ASSERT_TRUE(n.manifiesto_elegido(elegido));
+    EXPECT_EQ(elegido, id);
+
+    // The columns are the shown ones of the list configuration, in order.
+    T_cou_vistas& vistas = compartidos->vistas();
+    const ModeloFilas& m = n.filas_conocimientos();
+    ASSERT_EQ(m.columnCount(), vistas.count_visibles());
+    for (int c = 0; c < m.columnCount(); ++c)
+        EXPECT_EQ(m.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(),
+                  vistas.getvisible(c)->nombre);
+    ASSERT_EQ(m.rowCount(), 4);
+
+    // Totals of the four bills (2 + 1 + 3 + 1 packages; 4 + 1.5 + 12.345 + 0.8 kg), written with "." under
+    // a decimal-comma locale too.
+    EXPECT_EQ(n.panel1->text(), "Guias: 4 Bultos: 7.00 Kilos: 18.645 -");
+    EXPECT_EQ(n.panel0->text(), "Manifiesto UX 100 del 01/03/2024");
+
+    // Each bill's mark is what the bill record's own check of that bill finds, loaded alone.
+    T_conocimiento solo(&base.conn(), false);
+    solo.seteo_configuracion(&compartidos->configuracion());
+    ASSERT_EQ(n.resultados().size(), 4u);
+    bool algunError = false;
+    for (int fila = 0; fila < m.rowCount(); ++fila) {
+        const ListRow& r = *m.fila(fila);
+        ASSERT_TRUE(solo.cargo(r.stateIndex));
+        solo.tipo = 0;
+        const int esperado = solo.errores_conoc(true);
+        EXPECT_EQ(n.resultados()[static_cast<size_t>(fila)], esperado) << solo.numero;
+        const QString tip = m.data(m.index(fila, 0), Qt::ToolTipRole).toString();
+        EXPECT_EQ(tip, texto_resultado(esperado, r.note));
+        for (const auto& e : solo.errores) EXPECT_TRUE(tip.contains(QString::fromStdString(e.texto_error)));
+        if (solo.numero == "KQZ1002") {
+            EXPECT_EQ(esperado, 1);
+            EXPECT_TRUE(tip.contains("Direccion del Consignatario Invalida")) << tip.toStdString();
+        }
+        algunError = algunError || esperado == 1;
+    }
+    EXPECT_TRUE(algunError);
+
+    // The bills without manifest: none here.
+    clic(*n.manifiestos, 0);
+    EXPECT_EQ(m.rowCount(), 0);
+    EXPECT_EQ(n.panel1->text(), "Manifiesto sin guias -");
+    EXPECT_EQ(n.panel0->text(), "Guías sin manifiesto");
+    EXPECT_TRUE(mensajes.textos.empty());
+}
+
+TEST_F(Navegador, AbreUnaGuiaConDobleClicOEnterConSusCamposYLineas) {
+    importo("UX 100", 2024, 3, 1);
+    TNavegador& n = abro();
+    clic(*n.manifiestos, 1);
+    const ModeloFilas& m = n.filas_conocimientos();
+    ASSERT_GT(m.rowCount(), 0);
+
+    // The first bill with goods and payment lines.
+    T_conocimiento c(&base.conn(), false);
+    int fila = -1;
+    for (int i = 0; i < m.rowCount() && fila < 0; ++i) {
+        ASSERT_TRUE(c.cargo(m.fila(i)->stateIndex));
+        if (c.mercaderias.Count() > 0 && c.pagos.Count() > 0) fila = i;
+    }
+    ASSERT_GE(fila, 0);
+    doble_clic(*n.conocimientos, fila);
+    TFichaConocimiento* ficha = n.ficha();
+    ASSERT_NE(ficha, nullptr);
+    EXPECT_TRUE(ficha->isVisible());
+    EXPECT_TRUE(ficha->windowTitle().endsWith(QString::fromStdString(c.numero)));
+    const QAbstractItemModel& campos = *ficha->campos->model();
+    bool numero = false;
+    for (int i = 0; i < campos.rowCount(); ++i)
+        if (campos.index(i, 0).data().toString() == "numero")
+            numero = campos.index(i, 1).data().toString().toStdString() == c.numero;
+    EXPECT_TRUE(numero);
+    EXPECT_EQ(ficha->mercaderias->model()->rowCount(), c.mercaderias.Count());
+    EXPECT_EQ(ficha->pagos->model()->rowCount(), c.pagos.Count());
+    // The first goods line shows its description.
+    QStringList celdas;
+    for (int col = 0; col < ficha->mercaderias->model()->columnCount(); ++col)
+        celdas << ficha->mercaderias->model()->index(0, col).data().toString();
+    EXPECT_TRUE(celdas.contains(QString::fromStdString(c.mercaderias.get_item(0).descripcion)))
+        << celdas.join(" | ").toStdString();
+    QTest::mouseClick(ficha->cerrar, Qt::LeftButton);
+    QTest::qWait(0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(n.ficha(), nullptr);
+
+    // Enter on the current bill opens it too.
+    n.conocimientos->setFocus();
+    n.conocimientos->setCurrentIndex(m.index(fila, 0));
+    QTest::keyClick(n.conocimientos, Qt::Key_Return);
+    ASSERT_NE(n.ficha(), nullptr);
+    EXPECT_TRUE(n.ficha()->isVisible());
+    n.ficha()->close();
+}
+
+TEST_F(Navegador, SeAbreDesdeElMenuDeLaVentanaPrincipal) {
+    importo("UX 100", 2024, 3, 1);
+    TForm1 f(*compartidos);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.VerManifiestos1->trigger();
+    auto* n = f.findChild<TNavegador*>();
+    ASSERT_NE(n, nullptr);
+    EXPECT_TRUE(n->isVisible());
+    EXPECT_TRUE(n->isWindow());
+    EXPECT_EQ(captions(n->filas_manifiestos()), QStringList({"Pendientes", "UX 100"}));
+    // A second time brings the same window forward.
+    f.VerManifiestos1->trigger();
+    EXPECT_EQ(f.findChildren<TNavegador*>().size(), 1);
+    n->close();
+}
+
+}  // namespace
+}  // namespace kalma::test
