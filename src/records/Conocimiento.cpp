@@ -7,6 +7,7 @@
 #include "data/Transaction.h"
 #include "records/Configuracion.h"
 #include "records/Manifiesto.h"
+#include "records/OperacionesConocimiento.h"
 
 namespace kalma {
 namespace {
@@ -106,6 +107,26 @@ void escribo_conocimiento(TImpQuery& q, FilaConocimiento& d, const Seleccion* co
     }
 }
 
+void guardo_conocimiento(TImpQuery& q, FilaConocimiento& d, const T_configuracion* configuracion,
+                         std::vector<TextoLargo> largosDeLineas,
+                         const std::function<void(int, TImpQuery&)>& lineas) {
+    if (configuracion && configuracion->quitar_espacios)
+        d.numero.erase(std::remove(d.numero.begin(), d.numero.end(), ' '), d.numero.end());
+    d.DireccionConsig = primeros_caracteres(d.DireccionConsig, kAnchoDireccion);
+    d.CorreoCons = primeros_caracteres(d.CorreoCons, kAnchoCorreo);
+    // A text the database would cut, keep whole or refuse half way is named before anything is written.
+    std::vector<TextoLargo> largos = tabla_conocimientos().textos_largos(d);
+    largos.insert(largos.end(), largosDeLineas.begin(), largosDeLineas.end());
+    if (!largos.empty()) {
+        for (TextoLargo& l : largos) l.Conocimiento = d.numero;
+        throw TextosLargos(std::move(largos));
+    }
+    FilaConocimiento fila = d;
+    if (fila.TipoEnvio == 0) fila.TipoEnvio = fila.MonedaFlete > 0 ? 8 : 0;
+    escribo_conocimiento(q, fila, nullptr, false, lineas);
+    d.id = fila.id;
+}
+
 T_conocimiento::T_conocimiento(DBConn* db, bool crearIndicePrimario)
     : partidas(db), mercaderias(db), pagos(db), Asoc(db), imagenes(db), vuces(db), db_(db) {
     cons = std::make_unique<TImpQuery>(db, true);
@@ -151,23 +172,12 @@ int T_conocimiento::agrego_ID(int IdConoc) {
 }
 
 int T_conocimiento::salvo() {
-    if (configuracion_ && configuracion_->quitar_espacios)
-        numero.erase(std::remove(numero.begin(), numero.end(), ' '), numero.end());
-    DireccionConsig = primeros_caracteres(DireccionConsig, kAnchoDireccion);
-    CorreoCons = primeros_caracteres(CorreoCons, kAnchoCorreo);
-    // A text the database would cut, keep whole or refuse half way is named before anything is written.
-    std::vector<TextoLargo> largos = tabla_conocimientos().textos_largos(*this);
+    std::vector<TextoLargo> largos;
     for (auto&& l : {partidas.textos_largos(), mercaderias.textos_largos(), pagos.textos_largos(),
                      Asoc.textos_largos(), imagenes.textos_largos(), vuces.textos_largos()})
         largos.insert(largos.end(), l.begin(), l.end());
-    if (!largos.empty()) {
-        for (TextoLargo& l : largos) l.Conocimiento = numero;
-        throw TextosLargos(std::move(largos));
-    }
-    FilaConocimiento fila = *this;
-    if (fila.TipoEnvio == 0) fila.TipoEnvio = MonedaFlete > 0 ? 8 : 0;
     TImpQuery q(db_, true);
-    escribo_conocimiento(q, fila, nullptr, false, [&](int idConoc, TImpQuery& c) {
+    guardo_conocimiento(q, *this, configuracion_, std::move(largos), [&](int idConoc, TImpQuery& c) {
         partidas.reemplazo(idConoc, c);
         mercaderias.reemplazo(idConoc, c);
         pagos.reemplazo(idConoc, c);
@@ -175,20 +185,11 @@ int T_conocimiento::salvo() {
         imagenes.reemplazo(idConoc, c);
         vuces.reemplazo(idConoc, c);
     });
-    id = fila.id;
     return 2;
 }
 
 bool T_conocimiento::cargo(int cod, bool para_mensaje, bool soloConcimiento) {
-    TImpQuery& q = *cons;
-    const Tabla<FilaConocimiento>& t = tabla_conocimientos();
-    q.Abro(t.select({"where id=" + n(cod)}));
-    if (q.Eof()) {
-        q.Close();
-        return false;
-    }
-    t.cargo(q, *this);
-    q.Close();
+    if (!conocimientos::cargo_fila(*cons, cod, *this)) return false;
     if (!soloConcimiento) {
         if (para_mensaje) elimino_caracteres_xml();
         partidas.cargo(id);
@@ -216,31 +217,19 @@ void T_conocimiento::inicializo() {
 }
 
 void T_conocimiento::baja(int cod) {
-    Transaction t(*db_, "borrar el conocimiento");
-    TImpQuery& q = *cons;
-    q.Ejecuto({"delete from CONOCIMIENTOS", "where id=" + n(cod)});
-    for (const char* tabla :
-         {"CONOC_PAGOS where idCono=", "PARTIDAS_ARANC where idConoc=", "CONOC_MERCADERIAS where idCono=",
-          "CONOC_ASOC where idCono=", "CONOC_IMAGENES where idCono=", "CONOC_VUCE where idCono="})
-        q.Ejecuto({std::string("delete from ") + tabla + n(cod)});
-    q.Close();
-    t.commit();
+    conocimientos::baja(*cons, cod);
 }
 
 void T_conocimiento::cambio_estado(int cod, int est) {
-    cons->Ejecuto({"update CONOCIMIENTOS", "set estado=" + n(est), "where id=" + n(cod), "and estado<>10"});
-    cons->Close();
+    conocimientos::cambio_estado(*cons, cod, est);
 }
 
 void T_conocimiento::cambio_operacion(int cod, const std::string& oper) {
-    cons->Ejecuto(
-        {"update CONOCIMIENTOS", "set tipo_registro=" + cons->StrQuoted(oper), "where id=" + n(cod)});
-    cons->Close();
+    conocimientos::cambio_operacion(*cons, cod, oper);
 }
 
 void T_conocimiento::seteoCantidadEncomiendas(int conoc, int cantidad) {
-    cons->Ejecuto({"update CONOCIMIENTOS", "set cantEncomiendas = " + n(cantidad), "where id = " + n(conoc)});
-    cons->Close();
+    conocimientos::seteoCantidadEncomiendas(*cons, conoc, cantidad);
 }
 
 void T_conocimiento::seteo_tipo_envio(int tipo_de_envio) {
@@ -249,50 +238,30 @@ void T_conocimiento::seteo_tipo_envio(int tipo_de_envio) {
 }
 
 void T_conocimiento::seteo_padre(int cod, int padreNuevo) {
-    cons->Ejecuto(
-        {"update CONOCIMIENTOS", "set padre=" + n(padreNuevo) + ",", "estado=10", "where id=" + n(cod)});
-    cons->Close();
+    conocimientos::seteo_padre(*cons, cod, padreNuevo);
 }
 
 void T_conocimiento::desagrupar_guia(int id_guia) {
-    cons->Ejecuto({"update CONOCIMIENTOS", "set padre=0,", "estado=0", "where id=" + n(id_guia)});
-    cons->Close();
+    conocimientos::desagrupar_guia(*cons, id_guia);
 }
 
 bool T_conocimiento::es_guia_resultante_de_agrupar(int id_guia) {
-    cons->Abro({"select id from CONOCIMIENTOS", "where padre=" + n(id_guia)});
-    const bool hay = !cons->Eof();
-    cons->Close();
-    return hay;
+    return conocimientos::es_guia_resultante_de_agrupar(*cons, id_guia);
 }
 
 void T_conocimiento::salvoDatosCedula(const std::string& nom, const std::string& doc,
                                       const std::string& fecNAc, const std::string& dir, int idConoc) {
-    TImpQuery& q = *cons;
-    q.Ejecuto({"update CONOCIMIENTOS set ", " NombreCons = " + q.StrQuoted(nom),
-               ", fechaNacimientoCons = " + q.StrQuoted(fecNAc), ", NumeroCons = " + q.StrQuoted(doc),
-               ", DireccionConsig = " + q.StrQuoted(dir), "where id = " + n(idConoc)});
-    q.Close();
+    conocimientos::salvoDatosCedula(*cons, nom, doc, fecNAc, dir, idConoc);
 }
 
 bool T_conocimiento::tieneLaCedulaValidada(const std::string& nombre, const std::string& numDoc,
                                            const std::string& fechaNac) {
-    TImpQuery& q = *cons;
-    q.Abro({"select validoFecha from CONOCIMIENTOS", "where codDocCons = 2",
-            "and NumeroCons = " + q.StrQuoted(numDoc), "and NombreCons = " + q.StrQuoted(nombre),
-            "and fechaNacimientoCons = " + q.StrQuoted(fechaNac), "and validoFecha = 1"});
-    const bool hay = !q.Eof();
-    q.Close();
-    return hay;
+    return conocimientos::tieneLaCedulaValidada(*cons, nombre, numDoc, fechaNac);
 }
 
 void T_conocimiento::seteoGuiasCedulaValidada(const std::string& nombre, const std::string& numDoc,
                                               const std::string& fechaNac) {
-    TImpQuery& q = *cons;
-    q.Ejecuto({"update CONOCIMIENTOS", "set validoFecha = 1", "where NumeroCons = " + q.StrQuoted(numDoc),
-               "and codDocCons = 2", "and NombreCons = " + q.StrQuoted(nombre),
-               "and fechaNacimientoCons = " + q.StrQuoted(fechaNac)});
-    q.Close();
+    conocimientos::seteoGuiasCedulaValidada(*cons, nombre, numDoc, fechaNac);
 }
 
 int T_conocimiento::primer_entero(TImpQuery& q, const std::vector<std::string>& lineas,
@@ -304,10 +273,7 @@ int T_conocimiento::primer_entero(TImpQuery& q, const std::vector<std::string>& 
 }
 
 int T_conocimiento::existe_conocimiento(const std::string& num, int idmanif, int idconoc) {
-    return primer_entero(*cons1,
-                         {"select * from CONOCIMIENTOS", "where numero=" + cons1->StrQuoted(num),
-                          "and manifiesto=" + n(idmanif), "and id<>" + n(idconoc)},
-                         "id");
+    return conocimientos::existe_conocimiento(*cons1, num, idmanif, idconoc);
 }
 
 int T_conocimiento::doy_id_conoc(int idmanif, const std::string& nro, int tipoManif) {
@@ -325,17 +291,11 @@ int T_conocimiento::doy_id_conoc_por_manif(int idmanif, const std::string& nro, 
 }
 
 int T_conocimiento::doy_id_conoc_busqueda(int idmanif, const std::string& nro) {
-    return primer_entero(
-        *cons,
-        {"select id from CONOCIMIENTOS", "where numero like " + cons->StrQuoted("%" + nro + "%"),
-         "and manifiesto=" + n(idmanif)},
-        "id");
+    return conocimientos::doy_id_conoc_busqueda(*cons, idmanif, nro);
 }
 
 int T_conocimiento::manifiestoSegunGuia(const std::string& num) {
-    return primer_entero(
-        *cons, {"select * from CONOCIMIENTOS", "where numero like " + cons->StrQuoted("%" + num + "%")},
-        "manifiesto");
+    return conocimientos::manifiestoSegunGuia(*cons, num);
 }
 
 void elimino_caracteres_xml(FilaConocimiento& d) {

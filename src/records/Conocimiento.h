@@ -82,6 +82,16 @@ void elimino_caracteres_xml(FilaConocimiento& d);
 void escribo_conocimiento(TImpQuery& q, FilaConocimiento& d, const Seleccion* columnas, bool porNumero,
                           const std::function<void(int, TImpQuery&)>& lineas);
 
+// Stores bill `d` as every save of a whole bill does: the spaces removed from its number when the
+// configuration (may be null) says so; the address and the e-mail cut to their 250 characters; every text
+// wider than its column (with `largosDeLineas`, those of the lines) refused with TextosLargos before
+// anything is written; a bill without shipment type stored with 8 when it has a freight currency (the field
+// keeps 0); then the row and `lineas` in one transaction (escribo_conocimiento). `d` keeps its number,
+// the cut texts and, on success, its id.
+void guardo_conocimiento(TImpQuery& q, FilaConocimiento& d, const T_configuracion* configuracion,
+                         std::vector<TextoLargo> largosDeLineas,
+                         const std::function<void(int, TImpQuery&)>& lineas);
+
 // The export declaration of a guide number as the bill's checks compare it: the values of its goods lines
 // in order and its gross weight.
 struct DexDeLaGuia {

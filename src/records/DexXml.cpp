@@ -7,6 +7,7 @@
 #include "catalogs/Clientes.h"
 #include "records/Dex.h"
 #include "services/Errors.h"
+#include "services/TextoXml.h"
 
 namespace kalma {
 namespace {
@@ -20,63 +21,12 @@ std::string hex(char32_t cp) {
 // `valor` as XML character data. A text XML 1.0 cannot carry (a control character, a non-character, bytes
 // that are not UTF-8) is refused naming `campo`: a document the service cannot parse helps no one.
 std::string texto_xml(const std::string& valor, const std::string& campo) {
-    std::string out;
-    out.reserve(valor.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(valor.data());
-    const auto* fin = p + valor.size();
-    while (p < fin) {
-        const unsigned char b = *p;
-        int largo = 0;
-        char32_t cp = 0;
-        if (b < 0x80) {
-            largo = 1;
-            cp = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            largo = 2;
-            cp = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            largo = 3;
-            cp = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            largo = 4;
-            cp = b & 0x07;
-        }
-        bool valido = largo > 0 && fin - p >= largo;
-        for (int i = 1; valido && i < largo; ++i) {
-            valido = (p[i] & 0xC0) == 0x80;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        // Overlong forms and surrogates are not UTF-8.
-        static constexpr char32_t kMinimo[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (valido && (cp < kMinimo[largo] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF))
-            valido = false;
-        if (!valido)
+    return kalma::texto_xml(valor, [&](long cp) -> std::string {
+        if (cp < 0)
             throw UsageError("El campo " + campo + " tiene bytes que no forman un texto UTF-8 válido");
-        const bool admitido = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
-                              (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
-        if (!admitido)
-            throw UsageError("El campo " + campo + " tiene un carácter que el XML no admite (" + hex(cp) +
-                             ")");
-        switch (cp) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '\r':
-                // A reader turns a bare CR into a line feed; the reference keeps it.
-                out += "&#13;";
-                break;
-            default:
-                out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(largo));
-        }
-        p += largo;
-    }
-    return out;
+        throw UsageError("El campo " + campo + " tiene un carácter que el XML no admite (" +
+                         hex(static_cast<char32_t>(cp)) + ")");
+    });
 }
 
 // At least `digitos` digits, zero-padded after the sign.

@@ -16,6 +16,7 @@
 #include "data/Dialect.h"
 #include "data/Odbc.h"
 #include "data/TImpQuery.h"
+#include "services/CarpetaDatos.h"
 #include "services/Errors.h"
 
 namespace kalma {
@@ -49,15 +50,7 @@ struct ModoUsuario {
 }  // namespace
 
 std::string archivo_base_por_defecto() {
-    std::filesystem::path base;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home && *home ? home : ".") / ".local" / "share";
-    }
-    return (base / "importacionKalma" / "courier.db").string();
+    return (carpeta_de_datos() / "courier.db").string();
 }
 
 std::string driver_del_dsn(const std::string& nombre) {
