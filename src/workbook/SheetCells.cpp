@@ -181,8 +181,23 @@ void SheetCells::finish() {
     std::vector<Run>().swap(runs_);
 }
 
+void SheetCells::releaseRowsBefore(int row) {
+    if (rowStart_.empty() || row <= firstKeptRow_) return;
+    firstKeptRow_ = std::min(row, lastRow_ + 1);
+    // Whole huge pages only, and not before a few of them can go at once: each call is a system call, and a
+    // huge page cut in part is split.
+    constexpr std::uintptr_t kHuge = HugePageAllocator<char>::kHuge;
+    const auto base = reinterpret_cast<std::uintptr_t>(entries_.data());
+    const std::uintptr_t from = std::max(releasedUpTo_, (base + kHuge - 1) / kHuge * kHuge);
+    const std::uintptr_t to = (base + rowStart_[firstKeptRow_] * sizeof(Entry)) / kHuge * kHuge;
+    if (to < from + 4 * kHuge) return;
+    ::madvise(reinterpret_cast<void*>(from), to - from,
+              MADV_DONTNEED);  // a hint: its failure changes nothing
+    releasedUpTo_ = to;
+}
+
 std::string_view SheetCells::cellView(int row, int column) const {
-    if (row < 1 || row > lastRow_ || column < 1 || column > lastColumn_) return {};
+    if (row < firstKeptRow_ || row > lastRow_ || column < 1 || column > lastColumn_) return {};
     auto first = entries_.begin() + rowStart_[row];
     auto last = entries_.begin() + rowStart_[row + 1];
     auto it = std::lower_bound(first, last, column,
@@ -193,7 +208,7 @@ std::string_view SheetCells::cellView(int row, int column) const {
 
 void SheetCells::rowViews(int row, int columns, std::string_view* out) const {
     std::fill(out, out + std::max(columns, 0), std::string_view());
-    if (row < 1 || row > lastRow_) return;
+    if (row < firstKeptRow_ || row > lastRow_) return;
     // After finish() the cells of a row are in column order, one per column.
     const auto last = entries_.begin() + rowStart_[row + 1];
     for (auto it = entries_.begin() + rowStart_[row]; it != last && static_cast<int>(it->column) <= columns;

@@ -66,6 +66,9 @@ class SheetCells final : public Workbook {
     void setNumberForm(NumberForm form) { numberForm_ = form; }
     int rowCount() const override { return lastRow_; }
     int columnCount() const override { return lastColumn_; }
+    // After finish(): gives the pages of the cell table that only those rows use back to the system, in
+    // whole huge pages (the texts stay).
+    void releaseRowsBefore(int row) override;
 
   private:
     // Six bytes: the offset of the text's length in the arena, in two halves, and the column.
@@ -104,6 +107,8 @@ class SheetCells final : public Workbook {
     bool sorted_ = true;
     int lastRow_ = 0;
     int lastColumn_ = 0;
+    int firstKeptRow_ = 1;             // rows before it were released and read as empty
+    std::uintptr_t releasedUpTo_ = 0;  // the cell table's pages below this address were given back
     NumberForm numberForm_;
 };
 

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kalma {
 namespace {
@@ -27,6 +30,38 @@ TEST(TGuias, AgregoGroupsRowsByExactBillNumber) {
         EXPECT_EQ(guias.Get_item(i).Bultos, want[i].rows) << want[i].cons;
     }
     EXPECT_EQ(&guias.Agrego("KQZ200"), &guias.Get_item(1));  // references stay put as guides are added
+}
+
+TEST(TGuias, KeepsThousandsOfGuidesInPlaceWhileTheCallerReusesItsNumberText) {
+    TGuias guias;
+    // The reader keeps one text for the number and rewrites it for every row; guides come back to.
+    std::string cons;
+    std::vector<const TGuia*> made;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < 2500; ++i) {
+            cons = "KQZ" + std::to_string(i) + (i % 3 ? "" : "-UN-NUMERO-LARGO-DE-GUIA");
+            TGuia& g = guias.Agrego(cons);
+            if (pass == 0) made.push_back(&g);
+            EXPECT_EQ(&g, made[static_cast<std::size_t>(i)]) << cons;
+            g.Bultos += 1;
+        }
+    ASSERT_EQ(guias.Count(), 2500);
+    int i = 0;
+    for (const TGuia& g : std::as_const(guias)) {
+        EXPECT_EQ(&g, &guias.Get_item(i));
+        EXPECT_EQ(g.Conocimiento, "KQZ" + std::to_string(i) + (i % 3 ? "" : "-UN-NUMERO-LARGO-DE-GUIA"));
+        EXPECT_EQ(g.Bultos, 2);
+        ++i;
+    }
+    EXPECT_EQ(i, 2500);
+    EXPECT_THROW(guias.Get_item(2500), std::out_of_range);
+    EXPECT_THROW(guias.Get_item(-1), std::out_of_range);
+    // Once the lookup is let go, it is built again from the guides as they stand.
+    guias.olvido_indice();
+    guias.Get_item(7).Conocimiento = "KQZ-RENUMERADA";
+    EXPECT_EQ(&guias.Agrego("KQZ-RENUMERADA"), made[7]);
+    EXPECT_EQ(&guias.Agrego("KQZ2498"), made[2498]);
+    EXPECT_EQ(guias.Count(), 2500);
 }
 
 TEST(TGuias, AgregoSeesNumbersSetOutsideIt) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "services/Errors.h"
 #include "support/XlsxFixture.h"
@@ -407,6 +408,41 @@ TEST(XlsxReader, ReadsASheetInStretchesExactlyAsInOnePiece) {
 // A sheet whose stretches cannot be read alone (a row start tag quoted in every comment, where the cuts
 // fall) is read again in one stream; that second read of the same part is not counted again against the
 // limit on all that a package inflates, so a sheet over half that limit still reads.
+TEST(SheetCells, RowsLetGoReadEmptyAndTheRestReadAsBefore) {
+    // Enough cells for the table to give whole huge pages back (some 11 MB at six bytes a cell).
+    constexpr int kRows = 60'000, kColumns = 32;
+    SheetCells cells{WorkbookLimits{}};
+    std::vector<TextRef> columnTexts;
+    for (int c = 1; c <= kColumns; ++c) columnTexts.push_back(cells.addText("col" + std::to_string(c)));
+    for (int r = 1; r <= kRows; ++r) {
+        cells.put(r, 1, std::to_string(r));
+        for (int c = 2 + r % 2; c <= kColumns; ++c)
+            cells.put(r, c, columnTexts[static_cast<std::size_t>(c - 1)]);
+    }
+    cells.finish();
+    const auto expectRow = [&](int r, bool kept) {
+        std::string_view views[kColumns + 1];
+        cells.rowViews(r, kColumns + 1, views);
+        for (int c = 1; c <= kColumns + 1; ++c) {
+            std::string want;
+            if (kept && c == 1) want = std::to_string(r);
+            if (kept && c >= 2 + r % 2 && c <= kColumns) want = "col" + std::to_string(c);
+            ASSERT_EQ(views[c - 1], want) << "row " << r << " column " << c;
+            ASSERT_EQ(cells.cellView(r, c), want) << "row " << r << " column " << c;
+        }
+    };
+    // Let go in steps, as a read from the top does, some far enough apart to give pages back.
+    for (const int before : {2, 4'096, 4'097, 40'001, 40'000, 50'123}) {
+        cells.releaseRowsBefore(before);
+        for (int r : {1, before - 1, 40'000, 50'122})
+            if (r >= 1 && r < before) expectRow(r, false);
+        for (int r = std::max(before, 40'001); r <= kRows; ++r) expectRow(r, true);
+    }
+    EXPECT_EQ(cells.rowCount(), kRows);
+    cells.releaseRowsBefore(kRows + 5);
+    expectRow(kRows, false);
+}
+
 TEST(XlsxReader, ReadsASheetAgainInOneStreamWithinTheInflationLimits) {
     std::string body;
     for (int r = 1; body.size() < (3 << 20); ++r) {

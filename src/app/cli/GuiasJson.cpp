@@ -169,15 +169,21 @@ void guia(std::string& out, const TGuia& g) {
 
 }  // namespace
 
-std::string guias_json(const TGuias& guias, const std::vector<std::string>& avisos) {
+bool guias_json(const TGuias& guias, const std::vector<std::string>& avisos,
+                const std::function<bool(std::string_view)>& escribo) {
+    constexpr std::size_t kPieza = 256 << 10;
     std::string out;
-    out.reserve(static_cast<std::size_t>(guias.Count()) * 1024);
+    out.reserve(kPieza + 4096);
     out += "{\"guias\":[";
     bool first = true;
     for (const TGuia& g : guias) {
         if (!first) out += ",\n";
         first = false;
         guia(out, g);
+        if (out.size() >= kPieza) {
+            if (!escribo(out)) return false;
+            out.clear();
+        }
     }
     out += "],\n\"avisos\":[";
     for (std::size_t i = 0; i < avisos.size(); ++i) {
@@ -185,6 +191,15 @@ std::string guias_json(const TGuias& guias, const std::vector<std::string>& avis
         texto(out, avisos[i]);
     }
     out += "]}\n";
+    return escribo(out);
+}
+
+std::string guias_json(const TGuias& guias, const std::vector<std::string>& avisos) {
+    std::string out;
+    guias_json(guias, avisos, [&out](std::string_view pieza) {
+        out += pieza;
+        return true;
+    });
     return out;
 }
 

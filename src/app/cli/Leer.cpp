@@ -3,9 +3,11 @@
 // brings the catalog tables up to date, as every start of the program does.
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <optional>
+#include <string_view>
 
 #include "app/cli/Comandos.h"
 #include "app/cli/GuiasJson.h"
@@ -32,8 +34,12 @@ void enLinea(std::string& out, const std::string& s) {
     for (char c : s) out += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
 }
 
-std::string listo(const ListModel& lista, const TGuias& guias) {
+// The list's lines, handed to `escribo` in pieces of some hundred kilobytes; false when a write failed.
+bool listo(const ListModel& lista, const TGuias& guias,
+           const std::function<bool(std::string_view)>& escribo) {
+    constexpr std::size_t kPieza = 256 << 10;
     std::string out;
+    out.reserve(kPieza + 4096);
     for (const ListRow& row : lista.rows) {
         enLinea(out, row.caption);
         for (const std::string& s : row.subItems) {
@@ -43,8 +49,12 @@ std::string listo(const ListModel& lista, const TGuias& guias) {
         out += '\t';
         out += std::to_string(guias.Get_item(static_cast<int>(row.data)).TipoEnvio);
         out += '\n';
+        if (out.size() >= kPieza) {
+            if (!escribo(out)) return false;
+            out.clear();
+        }
     }
-    return out;
+    return escribo(out);
 }
 
 int leer(const QStringList& args) {
@@ -133,9 +143,12 @@ int leer(const QStringList& args) {
     // Every guide is listed, those with faults too (with "errores" in the JSON); the exit says they exist.
     const std::string errores = mensaje_guias_con_errores(guias, std::string::npos);
     if (!errores.empty()) std::cerr << errores << "\n";
-    const std::string salida = parser.isSet("json") ? guias_json(guias, r.avisos) : listo(lista, guias);
-    // One write: the output of a large manifest is tens of megabytes.
-    const bool escrito = std::fwrite(salida.data(), 1, salida.size(), stdout) == salida.size();
+    // Written as it is made: the output of a large manifest is tens to hundreds of megabytes.
+    const auto escribo = [](std::string_view pieza) {
+        return std::fwrite(pieza.data(), 1, pieza.size(), stdout) == pieza.size();
+    };
+    const bool escrito =
+        parser.isSet("json") ? guias_json(guias, r.avisos, escribo) : listo(lista, guias, escribo);
     if (std::fflush(stdout) != 0 || !escrito) {
         std::cerr << "No se pudo escribir la salida\n";
         return kFalloBase;

@@ -2,37 +2,65 @@
 #include "app/core/Guias.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace kalma {
 
+TGuia& TGuias::nueva() {
+    if (bloques_.empty() || bloques_.back().size() == kPorBloque) {
+        bloques_.emplace_back().reserve(kPorBloque);
+    }
+    ++count_;
+    return bloques_.back().emplace_back();
+}
+
 TGuia& TGuias::Add() {
     indexStale_ = true;  // the caller may set any number on it
-    return guias_.add();
+    return nueva();
+}
+
+std::size_t TGuias::posicion(int i) const {
+    if (i < 0 || i >= count_) throw std::out_of_range("Posición fuera de la lista: " + std::to_string(i));
+    return static_cast<std::size_t>(i);
 }
 
 TGuia& TGuias::Get_item(int i) {
+    const std::size_t p = posicion(i);
     indexStale_ = true;
-    return guias_.get_item(i);
+    return bloques_[p / kPorBloque][p % kPorBloque];
 }
 
-Coleccion<TGuia>::iterator TGuias::begin() {
+const TGuia& TGuias::Get_item(int i) const {
+    const std::size_t p = posicion(i);
+    return bloques_[p / kPorBloque][p % kPorBloque];
+}
+
+TGuias::iterator TGuias::begin() {
     indexStale_ = true;
-    return guias_.begin();
+    return {&bloques_, 0};
 }
 
 void TGuias::Clear() {
-    guias_.Clear();
+    bloques_.clear();
+    count_ = 0;
     porConocimiento_.clear();
     indexStale_ = false;
     lastAgrego_ = nullptr;
     lastAgregoKey_.clear();
 }
 
+void TGuias::olvido_indice() {
+    std::unordered_map<std::string_view, TGuia*>().swap(porConocimiento_);
+    indexStale_ = true;
+    lastAgrego_ = nullptr;
+    lastAgregoKey_.clear();
+}
+
 void TGuias::reindex() {
     porConocimiento_.clear();
-    porConocimiento_.reserve(static_cast<size_t>(guias_.Count()));
+    porConocimiento_.reserve(static_cast<size_t>(count_));
     // Later guides overwrite earlier ones: the last match wins, as in a full scan.
-    for (TGuia& g : guias_) porConocimiento_[g.Conocimiento] = &g;
+    for (TGuia& g : *this) porConocimiento_[g.Conocimiento] = &g;
     indexStale_ = false;
 }
 
@@ -48,9 +76,9 @@ TGuia& TGuias::Agrego(const std::string& Conocimiento) {
     if (auto it = porConocimiento_.find(Conocimiento); it != porConocimiento_.end()) {
         g = it->second;
     } else {
-        g = &guias_.add();
+        g = &nueva();
         g->Conocimiento = Conocimiento;
-        porConocimiento_.emplace(Conocimiento, g);
+        porConocimiento_.emplace(g->Conocimiento, g);  // the key views the guide's own number
     }
     lastAgrego_ = g;
     lastAgregoKey_ = Conocimiento;
@@ -59,7 +87,7 @@ TGuia& TGuias::Agrego(const std::string& Conocimiento) {
 
 std::vector<std::string> TGuias::prorrateo_pesos() {
     std::vector<std::string> sinBultosEmbarque;
-    for (TGuia& g : guias_) {
+    for (TGuia& g : *this) {
         // Dividing by a missing shipment piece count would turn the weight into infinity or NaN.
         if (g.BultosEmbarque == 0 || !std::isfinite(g.BultosEmbarque)) {
             sinBultosEmbarque.push_back(g.Conocimiento);

@@ -4,6 +4,8 @@
 //
 // Storage lives apart (the import's own files): the members below that store a guide or make the bill
 // record's rows of it are declared here and defined there, so this model stays free of database code.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -89,8 +91,12 @@ class TGuia {
     void como_lineas(T_mercaderias& mercaderias, T_pagos& pagos) const;
 };
 
-// The guides of one workbook read, in the order they were first met, with a lookup by bill number.
+// The guides of one workbook read, in the order they were first met, with a lookup by bill number. Guides
+// stay where they were made while the collection grows (references and the lookup hold); they are kept
+// in blocks of a few dozen, as a large manifest has hundreds of thousands of them.
 class TGuias {
+    using Bloques = std::vector<std::vector<TGuia>>;
+
   public:
     TGuias() = default;
     TGuias(const TGuias&) = delete;
@@ -100,33 +106,63 @@ class TGuias {
 
     // A new guide: numbers 0, texts empty, its own empty line collections.
     TGuia& Add();
+    // A position outside the collection is the caller's error, reported as std::out_of_range.
     TGuia& Get_item(int i);
-    const TGuia& Get_item(int i) const { return guias_.get_item(i); }
-    int Count() const { return guias_.Count(); }
+    const TGuia& Get_item(int i) const;
+    int Count() const { return count_; }
     // Removes every guide with its lines (the start of every read).
     void Clear();
 
     // The guide whose Conocimiento is exactly `Conocimiento` (the last one, should several share it);
     // a new guide with that number when none has it.
     TGuia& Agrego(const std::string& Conocimiento);
+    // Lets the lookup by number go once a read has gathered its guides (its memory is a tenth of theirs);
+    // the next Agrego builds it again.
+    void olvido_indice();
 
     // Spreads each shipment's weight over its guides: PesoBruto *= Bultos / BultosEmbarque. A guide whose
     // BultosEmbarque is 0 (or not a number) keeps its weight unprorated; their bill numbers are answered so
     // the caller can report them. Run once per read.
     std::vector<std::string> prorrateo_pesos();
 
-    Coleccion<TGuia>::iterator begin();
-    Coleccion<TGuia>::iterator end() { return guias_.end(); }
-    Coleccion<TGuia>::const_iterator begin() const { return guias_.begin(); }
-    Coleccion<TGuia>::const_iterator end() const { return guias_.end(); }
+    // Iteration in order, over the guides themselves.
+    template <class B, class V>
+    class Iter {
+      public:
+        Iter(B* bloques, std::size_t i) : bloques_(bloques), i_(i) {}
+        V& operator*() const { return (*bloques_)[i_ / kPorBloque][i_ % kPorBloque]; }
+        V* operator->() const { return &**this; }
+        Iter& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const Iter& o) const { return i_ == o.i_; }
+        bool operator!=(const Iter& o) const { return i_ != o.i_; }
+
+      private:
+        B* bloques_;
+        std::size_t i_;
+    };
+    using iterator = Iter<Bloques, TGuia>;
+    using const_iterator = Iter<const Bloques, const TGuia>;
+    iterator begin();
+    iterator end() { return {&bloques_, static_cast<std::size_t>(count_)}; }
+    const_iterator begin() const { return {&bloques_, 0}; }
+    const_iterator end() const { return {&bloques_, static_cast<std::size_t>(count_)}; }
 
   private:
+    // Guides a block: as many as fill 64 KiB, a size the allocator hands out without rounding up.
+    static constexpr std::size_t kPorBloque = std::max<std::size_t>(1, (64u << 10) / sizeof(TGuia));
+    TGuia& nueva();
+    std::size_t posicion(int i) const;
     void reindex();
 
-    Coleccion<TGuia> guias_;
-    // Bill number -> last guide with it. Whoever gets a guide for writing other than through Agrego may
-    // change its number, so such access marks the index stale and the next Agrego rebuilds it.
-    std::unordered_map<std::string, TGuia*> porConocimiento_;
+    Bloques bloques_;  // each reserved for kPorBloque guides and never grown past it, so guides stay put
+    int count_ = 0;
+    // Bill number (a view of the guide's own) -> last guide with it. Whoever gets a guide for writing
+    // other than through Agrego may change its number, so such access marks the index stale and the next
+    // Agrego rebuilds it before any key is read.
+    std::unordered_map<std::string_view, TGuia*> porConocimiento_;
     bool indexStale_ = false;
     TGuia* lastAgrego_ = nullptr;
     std::string lastAgregoKey_;

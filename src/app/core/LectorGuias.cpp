@@ -331,8 +331,10 @@ std::string aviso_filas_sin_leer(int filaVacia, int conDatos) {
            std::to_string(conDatos) + " filas con datos después que no se leyeron";
 }
 
-ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busquedas, Avance* avance,
-                           TGuias& guias) {
+namespace {
+
+ResultadoLectura leo(const Workbook& hoja, Workbook* suelto, const BusquedasLectura& busquedas,
+                     Avance* avance, TGuias& guias) {
     ResultadoLectura r;
     // The progress total counts rows while column 1 holds something, as the courier fills it on every row.
     int total = 0;
@@ -348,6 +350,8 @@ ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busqued
     Cortes cortes;
     int numero = 2;
     for (;; ++numero) {
+        // The rows before this one are gathered; every few thousand their cells are let go.
+        if (suelto && numero % 4096 == 0) suelto->releaseRowsBefore(numero);
         const Fila fila(hoja, numero);
         const std::string_view key = clave(fila);
         if (key.empty()) break;
@@ -370,6 +374,7 @@ ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busqued
     if (despues > 0) r.avisos.push_back(aviso_filas_sin_leer(numero, despues));
     cortes.avisos(guias, r.avisos);
 
+    guias.olvido_indice();  // the guides are gathered
     r.sinProrratear = guias.prorrateo_pesos();
     verifico_numeros(guias);
     // A guide with faults is never stored; its numbers (0 for a bad cell, or not finite) classify nothing.
@@ -377,6 +382,18 @@ ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busqued
         if (g.TipoEnvio == 0 && g.errores.empty()) g.TipoEnvio = busquedas.clasifico(g.Valor, g.PesoBruto);
     if (avance) avance->fin(r.filas, total);
     return r;
+}
+
+}  // namespace
+
+ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busquedas, Avance* avance,
+                           TGuias& guias) {
+    return leo(hoja, nullptr, busquedas, avance, guias);
+}
+
+ResultadoLectura leo_guias_soltando(Workbook& hoja, const BusquedasLectura& busquedas, Avance* avance,
+                                    TGuias& guias) {
+    return leo(hoja, &hoja, busquedas, avance, guias);
 }
 
 }  // namespace kalma

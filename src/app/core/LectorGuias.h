@@ -39,5 +39,10 @@ std::string aviso_filas_sin_leer(int filaVacia, int conDatos);
 // or cuts (texts longer than their column) goes into the result's avisos.
 ResultadoLectura leo_guias(const Workbook& hoja, const BusquedasLectura& busquedas, Avance* avance,
                            TGuias& guias);
+// The same for a workbook that is let go afterwards: the memory of the rows already gathered is given back
+// as the read goes (Workbook::releaseRowsBefore), so that the cells of a large sheet and all its guides
+// are not held at once. The rows read are empty afterwards.
+ResultadoLectura leo_guias_soltando(Workbook& hoja, const BusquedasLectura& busquedas, Avance* avance,
+                                    TGuias& guias);
 
 }  // namespace kalma

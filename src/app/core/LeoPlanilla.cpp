@@ -94,7 +94,7 @@ ResultadoLectura leo_planilla(Compartidos& compartidos, std::unique_ptr<Workbook
         };
 
         TGuias nuevas;
-        ResultadoLectura r = leo_guias(*hoja, b, lectura.avance, nuevas);
+        ResultadoLectura r = leo_guias_soltando(*hoja, b, lectura.avance, nuevas);
         hoja.reset();  // the workbook is let go before the list is filled, as the spreadsheet was closed
         if (r.detenida) {
             status = statusAnterior;
