@@ -2,21 +2,31 @@
 // manifests.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QXmlStreamReader>
 #include <clocale>
+#include <functional>
 #include <memory>
 
 #include "Apoyo.h"
 #include "app/core/Compartidos.h"
 #include "app/core/Guias.h"
 #include "app/core/ImportoGuias.h"
+#include "app/gui/DialogoAbrir.h"
 #include "app/gui/Navegador.h"
 #include "app/gui/NavegadorModelo.h"
 #include "app/gui/TForm1.h"
@@ -65,6 +75,44 @@ class Navegador : public ::testing::Test {
         QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(t.viewport(), Qt::LeftButton, {}, r.center());
     }
+    // Answers the next box or dialog shown over the browser: `antes` runs on it (it may set up the answer to
+    // a box that this answer opens), then its button reading `boton` is clicked. What each box asked is
+    // kept in `preguntas`.
+    void respondo(const QString& boton, std::function<void(QWidget&)> antes = {}) {
+        auto* reloj = new QTimer(navegador.get());
+        reloj->setInterval(10);
+        QObject::connect(reloj, &QTimer::timeout, [this, reloj, boton, antes] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || w == navegador.get()) return;
+            reloj->stop();
+            reloj->deleteLater();
+            if (auto* caja = qobject_cast<QMessageBox*>(w))
+                preguntas << caja->text();
+            else if (auto* l = w->findChild<QLabel*>("pregunta"))
+                preguntas << l->text();
+            if (antes) antes(*w);
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                if (b->text() == boton && b->isVisible()) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return;
+                }
+            ADD_FAILURE() << "Sin botón " << boton.toStdString();
+            w->close();
+        });
+        reloj->start();
+    }
+    // Chooses the manifest row whose caption (live) or number (archived) is `numero`.
+    void elijo(const std::string& numero) {
+        const auto& filas = navegador->filas_manifiestos().filas().rows;
+        for (size_t i = 0; i < filas.size(); ++i)
+            if (filas[i].caption == numero ||
+                (!filas[i].subItems.empty() && filas[i].subItems[0] == numero)) {
+                clic(*navegador->manifiestos, static_cast<int>(i));
+                return;
+            }
+        ADD_FAILURE() << "Sin manifiesto " << numero;
+    }
+    std::string uno(const std::string& sql) { return base.t().scalar(sql); }
     static QStringList captions(const ModeloFilas& m) {
         QStringList l;
         for (int i = 0; i < m.rowCount(); ++i) l << m.data(m.index(i, 0), Qt::DisplayRole).toString();
@@ -76,6 +124,7 @@ class Navegador : public ::testing::Test {
     std::unique_ptr<Compartidos> compartidos;
     std::unique_ptr<TImpQuery> cons;
     std::unique_ptr<TNavegador> navegador;
+    QStringList preguntas;
 };
 
 TEST_F(Navegador, ListaLosManifiestosDeCadaTipoConLasGuiasSinManifiestoPrimero) {
@@ -228,6 +277,148 @@ TEST_F(Navegador, SeAbreDesdeElMenuDeLaVentanaPrincipal) {
     f.VerManifiestos1->trigger();
     EXPECT_EQ(f.findChildren<TNavegador*>().size(), 1);
     n->close();
+}
+
+TEST_F(Navegador, ArchivaYRestauraUnManifiestoPreguntandoAntes) {
+    const int id = importo("UX 100", 2024, 3, 1);
+    importo("UX 200", 2024, 3, 2);
+    TNavegador& n = abro();
+    elijo("UX 100");
+    const auto archivado = [&] {
+        return uno("select coalesce(archivado, 0) from MANIFIESTOS where id=" + std::to_string(id));
+    };
+
+    // "No" changes nothing.
+    ASSERT_TRUE(n.archivar->isEnabled()) << n.archivar->text().toStdString();
+    respondo("No");
+    QTest::mouseClick(n.archivar, Qt::LeftButton);
+    EXPECT_EQ(preguntas, QStringList({"¿Archivar el manifiesto UX 100 del 01/03/2024?"}));
+    EXPECT_EQ(archivado(), "0");
+    EXPECT_EQ(captions(n.filas_manifiestos()), QStringList({"Pendientes", "UX 200", "UX 100"}));
+
+    respondo("Sí");
+    QTest::mouseClick(n.archivar, Qt::LeftButton);
+    EXPECT_EQ(archivado(), "1");
+    EXPECT_EQ(captions(n.filas_manifiestos()), QStringList({"Pendientes", "UX 200"}));
+    EXPECT_TRUE(n.barraEstado->currentMessage().contains("archivado"));
+
+    // Among the archived ones, the same button restores it.
+    n.vista->setFocus();
+    QTest::keyClick(n.vista, Qt::Key_Down);
+    ASSERT_EQ(n.filas_manifiestos().rowCount(), 1);
+    EXPECT_EQ(n.filas_manifiestos().filas().rows[0].stateIndex, id);
+    EXPECT_EQ(n.filas_manifiestos().filas().rows[0].subItems.at(1), "01/03/2024");
+    clic(*n.manifiestos, 0);
+    EXPECT_EQ(n.archivar->text(), "Restaurar");
+    EXPECT_EQ(n.filas_conocimientos().rowCount(), 4);  // its bills are shown there too
+    respondo("Sí");
+    QTest::mouseClick(n.archivar, Qt::LeftButton);
+    EXPECT_EQ(preguntas.back(), "¿Restaurar el manifiesto UX 100 del 01/03/2024?");
+    EXPECT_EQ(archivado(), "0");
+    EXPECT_EQ(n.filas_manifiestos().rowCount(), 0);
+    EXPECT_FALSE(n.archivar->isEnabled());
+    EXPECT_TRUE(mensajes.textos.empty());
+}
+
+TEST_F(Navegador, BorraUnManifiestoDejandoSusGuiasSinManifiestoOBorrandolas) {
+    const int uno100 = importo("UX 100", 2024, 3, 1);
+    const int uno200 = importo("UX 200", 2024, 3, 2);
+    const auto cuenta = [&](const std::string& donde) {
+        return uno("select count(*) from CONOCIMIENTOS where " + donde);
+    };
+    const std::string lineas = uno("select count(*) from CONOC_MERCADERIAS");
+    TNavegador& n = abro();
+
+    // Nothing is offered for the bills without a manifest.
+    clic(*n.manifiestos, 0);
+    EXPECT_FALSE(n.borrar->isEnabled());
+    EXPECT_FALSE(n.guardarXml->isEnabled());
+
+    // Cancel deletes nothing, whatever was chosen.
+    elijo("UX 100");
+    respondo("Cancelar",
+             [](QWidget& d) { QTest::mouseClick(d.findChild<QRadioButton*>("conGuias"), Qt::LeftButton); });
+    QTest::mouseClick(n.borrar, Qt::LeftButton);
+    EXPECT_EQ(preguntas, QStringList({"¿Borrar el manifiesto UX 100 del 01/03/2024?\nTiene 4 guías."}));
+    EXPECT_EQ(uno("select count(*) from MANIFIESTOS"), "2");
+    EXPECT_EQ(cuenta("manifiesto=" + std::to_string(uno100)), "4");
+
+    // By default the bills stay, without a manifest.
+    respondo("Borrar",
+             [](QWidget& d) { EXPECT_TRUE(d.findChild<QRadioButton*>("desvincular")->isChecked()); });
+    QTest::mouseClick(n.borrar, Qt::LeftButton);
+    EXPECT_EQ(uno("select count(*) from MANIFIESTOS where id=" + std::to_string(uno100)), "0");
+    EXPECT_EQ(cuenta("manifiesto=0"), "4");
+    EXPECT_EQ(cuenta("manifiesto=0 and (numerado=1 or numerodna<>0)"), "0");
+    EXPECT_EQ(captions(n.filas_manifiestos()), QStringList({"Pendientes", "UX 200"}));
+    clic(*n.manifiestos, 0);
+    EXPECT_EQ(n.filas_conocimientos().rowCount(), 4);
+
+    // With its bills: they go with their lines; the detached ones stay.
+    elijo("UX 200");
+    respondo("Borrar",
+             [](QWidget& d) { QTest::mouseClick(d.findChild<QRadioButton*>("conGuias"), Qt::LeftButton); });
+    QTest::mouseClick(n.borrar, Qt::LeftButton);
+    EXPECT_EQ(uno("select count(*) from MANIFIESTOS"), "0");
+    EXPECT_EQ(cuenta("manifiesto=" + std::to_string(uno200)), "0");
+    EXPECT_EQ(uno("select count(*) from CONOCIMIENTOS"), "4");
+    EXPECT_EQ(
+        uno("select count(*) from CONOC_MERCADERIAS where idCono not in (select id from CONOCIMIENTOS)"),
+        "0");
+    EXPECT_EQ(std::stoi(uno("select count(*) from CONOC_MERCADERIAS")) * 2, std::stoi(lineas));
+    EXPECT_EQ(captions(n.filas_manifiestos()), QStringList({"Pendientes"}));
+    EXPECT_TRUE(mensajes.textos.empty());
+}
+
+TEST_F(Navegador, GuardaElXmlDelManifiestoEnElArchivoElegido) {
+    importo("UX/9", 2024, 3, 1);
+    TempDir dir;
+    const QString archivo = QString::fromStdString(dir.file("vuelo.xml"));
+    TNavegador& n = abro();
+    elijo("UX/9");
+
+    // The name offered comes from the manifest's number and date, without its slash.
+    QString ofrecido;
+    respondo("Guardar", [&](QWidget& d) {
+        auto* nombre = d.findChild<QLineEdit*>("nombre");
+        ofrecido = nombre->text();
+        nombre->clear();
+        QTest::keyClicks(nombre, archivo);
+    });
+    QTest::mouseClick(n.guardarXml, Qt::LeftButton);
+    EXPECT_EQ(ofrecido, "manifiesto-UX9-01032024.xml");
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray xml = f.readAll();
+    f.close();
+    QXmlStreamReader lector(xml);
+    while (!lector.atEnd()) lector.readNext();
+    EXPECT_FALSE(lector.hasError()) << lector.errorString().toStdString();
+    for (const char* numero : {"KQZ1001", "KQZ1002", "KQZ1003", "KQZ1004"})
+        EXPECT_TRUE(xml.contains(numero)) << numero;
+    EXPECT_TRUE(n.barraEstado->currentMessage().contains(archivo));
+
+    // The same file again: replaced only when the clerk agrees.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("otro");
+    f.close();
+    respondo("Guardar", [&](QWidget& d) {
+        d.findChild<QLineEdit*>("nombre")->setText(archivo);
+        respondo("No", [this](QWidget&) { respondo("Cancelar"); });
+    });
+    QTest::mouseClick(n.guardarXml, Qt::LeftButton);
+    EXPECT_TRUE(preguntas.back().contains("ya existe")) << preguntas.back().toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "otro");
+    f.close();
+    respondo("Guardar", [&](QWidget& d) {
+        d.findChild<QLineEdit*>("nombre")->setText(archivo);
+        respondo("Sí");
+    });
+    QTest::mouseClick(n.guardarXml, Qt::LeftButton);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), xml);
+    EXPECT_TRUE(mensajes.textos.empty());
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include "app/core/Compartidos.h"
 #include "data/DatabaseError.h"
 #include "data/TImpQuery.h"
+#include "records/ConocImport.h"
 #include "records/Conocimiento.h"
 #include "records/CouVistas.h"
 #include "records/DetallesConocimiento.h"
 #include "records/Manifiesto.h"
-#include "services/DateTime.h"
 
 namespace kalma {
 namespace {
@@ -58,37 +58,10 @@ NavegadorManifiestos::NavegadorManifiestos(Compartidos& compartidos)
 NavegadorManifiestos::~NavegadorManifiestos() = default;
 
 void NavegadorManifiestos::cargo_manifiestos(ListModel& lista, int tipo, bool archivados) {
-    EnActualizacion enActualizacion(lista);
-    lista.clear();
-    TImpQuery q(&compartidos_.db(), true);
-    Coleccion<FilaManifiesto> manifiestos;
-    const std::string direccion = "where tipo_manif=" + n(tipo);
-    if (archivados) {
-        tabla_manifiestos().cargo_todas(
-            q, {direccion, "and archivado>0", "order by fecha, numero_manif, tipo_manif"}, manifiestos);
-        for (const FilaManifiesto& m : manifiestos) {
-            auto& fila = lista.add();
-            fila.caption = m.tipo_manif != 0 ? "SALIDA" : "ENTRADA";
-            fila.subItems = {m.numero_manif, m.arribo > 0 ? FormatDateTime("yyyyMMdd", m.arribo) : ""};
-            fila.stateIndex = m.id;
-        }
-        return;
-    }
-    auto& pendientes = lista.add();
-    pendientes.caption = kPendientes;
-    pendientes.subItems = {""};
-    pendientes.imageIndex = 0;
-    pendientes.stateIndex = tipo == 0 ? 0 : -1;
-    tabla_manifiestos().cargo_todas(
-        q, {direccion, "and (archivado=0 or archivado is NULL)", "order by fecha desc, numero_manif"},
-        manifiestos);
-    for (const FilaManifiesto& m : manifiestos) {
-        auto& fila = lista.add();
-        fila.caption = m.numero_manif;
-        fila.subItems = {m.arribo > 0 ? FormatDateTime("dd/MM/yyyy", m.arribo) : ""};
-        fila.imageIndex = m.estado;
-        fila.stateIndex = m.id;
-    }
+    if (archivados)
+        manifiesto().cargo_lista_arch(false, lista, tipo);
+    else
+        manifiesto().cargo_listview(lista, tipo);
 }
 
 void NavegadorManifiestos::cargo_conocimientos(ListModel& lista, StatusBarModel& barra, ProgressBar& progreso,
@@ -131,6 +104,32 @@ void NavegadorManifiestos::cargo_conocimientos(ListModel& lista, StatusBarModel&
         fila.note = it->second.hallazgos;
     }
     progreso.setPosition(0);
+}
+
+int NavegadorManifiestos::cuento_conocimientos(int idManif) {
+    static const Seleccion soloId = tabla_conocimientos().seleccion({"id"});
+    return static_cast<int>(manifiesto().conocimientos(idManif, soloId).size());
+}
+
+void NavegadorManifiestos::archivo(int idManif, bool archivar) {
+    manifiesto().marco_archivado(archivar, idManif);
+}
+
+void NavegadorManifiestos::borro(int idManif, bool conGuias) {
+    if (conGuias)
+        manifiesto().bajo_con_conocimientos(idManif);
+    else
+        manifiesto().bajo(idManif);
+}
+
+std::filesystem::path NavegadorManifiestos::escribo_xml(int idManif, const std::filesystem::path& salida) {
+    // The clerk chose the file, and agreed to replace it when it was there.
+    return escribo_xml_manifiesto(compartidos_.db(), idManif, salida, true);
+}
+
+T_manifiesto& NavegadorManifiestos::manifiesto() {
+    if (!manifiesto_) manifiesto_ = std::make_unique<T_manifiesto>(&compartidos_.db());
+    return *manifiesto_;
 }
 
 bool NavegadorManifiestos::cargo_ficha(int id, FichaConocimiento& ficha) {

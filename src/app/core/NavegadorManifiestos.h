@@ -3,6 +3,7 @@
 // or archived; the bills of one manifest with the configured list columns, their totals and each bill's
 // check results; one bill with its lines; and archiving, restoring, deleting a manifest and writing its
 // XML. The window shows these models and asks the clerk before each change.
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,7 +22,6 @@ class T_manifiesto;
 // The first row of the live list stands for the bills without a manifest: its id is 0 for entry, -1 for
 // exit. Further fixed rows carry ids from this one up.
 inline constexpr int kPrimeraFilaFija = 999996;
-inline constexpr const char* kPendientes = "Pendientes";
 
 // True for an id that names a stored manifest (not the bills without one, nor a fixed row).
 bool es_manifiesto(int id);
@@ -59,8 +59,21 @@ class NavegadorManifiestos {
     // The bill with id `id` with its lines; false when it is no longer stored.
     bool cargo_ficha(int id, FichaConocimiento& ficha);
 
+    // The number of bills of manifest `idManif`.
+    int cuento_conocimientos(int idManif);
+    // Archives (or restores) manifest `idManif`.
+    void archivo(int idManif, bool archivar);
+    // Deletes manifest `idManif`: its bills are detached (they stay, without manifest), or deleted with it
+    // when `conGuias`, each whole.
+    void borro(int idManif, bool conGuias);
+    // Writes the manifest's XML to `salida`; answers the path written.
+    std::filesystem::path escribo_xml(int idManif, const std::filesystem::path& salida);
+
   private:
+    T_manifiesto& manifiesto();
+
     Compartidos& compartidos_;
+    std::unique_ptr<T_manifiesto> manifiesto_;
     std::unique_ptr<T_conocimiento> ficha_;  // the bill the dialog shows
 };
 

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -127,6 +128,14 @@ DialogoAbrir::DialogoAbrir(QWidget* parent) : QDialog(parent) {
     nombre_->setFocus();  // a name or a path can be typed at once
 }
 
+void DialogoAbrir::para_guardar(const QString& sufijo) {
+    guardar_ = true;
+    sufijo_ = sufijo;
+    botones_->setStandardButtons(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    botones_->button(QDialogButtonBox::Save)->setText(QStringLiteral("Guardar"));
+    botones_->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+}
+
 DialogoAbrir::~DialogoAbrir() {
     vista_->setModel(nullptr);  // the view outlives the model, which goes with the members
 }
@@ -199,6 +208,28 @@ void DialogoAbrir::accept() {
         // A folder typed or chosen is entered, as in any open dialog.
         setDirectory(ruta);
         nombre_->clear();
+        return;
+    }
+    if (guardar_) {
+        QString destino = ruta;
+        if (!sufijo_.isEmpty() && info.suffix().isEmpty()) destino += "." + sufijo_;
+        const QFileInfo elegido(destino);
+        if (!elegido.dir().exists()) {
+            muestro_error("No existe la carpeta " + QDir::toNativeSeparators(elegido.path()).toStdString());
+            return;
+        }
+        if (elegido.exists()) {
+            QMessageBox caja(QMessageBox::Question, windowTitle(),
+                             QStringLiteral("El archivo %1 ya existe. ¿Reemplazarlo?")
+                                 .arg(QDir::toNativeSeparators(destino)),
+                             QMessageBox::Yes | QMessageBox::No, this);
+            caja.button(QMessageBox::Yes)->setText(QStringLiteral("Sí"));
+            caja.button(QMessageBox::No)->setText(QStringLiteral("No"));
+            caja.setDefaultButton(QMessageBox::No);
+            if (caja.exec() != QMessageBox::Yes) return;
+        }
+        elegidos_ = QStringList{destino};
+        QDialog::accept();
         return;
     }
     if (!info.exists()) {

@@ -36,6 +36,10 @@ class DialogoAbrir : public QDialog {
     QString directory() const;
     // Puts a file name (relative to the folder shown, or absolute) into the name field.
     void selectFile(const QString& nombre);
+    // Makes it a save dialog: its button reads "Guardar", a name not yet on disk is taken (in a folder that
+    // exists; `sufijo`, such as "xml", is added to a name without one), and an existing file only after the
+    // clerk agrees to replace it.
+    void para_guardar(const QString& sufijo);
     // The chosen file after the dialog was accepted (one at most).
     QStringList selectedFiles() const;
 
@@ -61,6 +65,8 @@ class DialogoAbrir : public QDialog {
     QComboBox* filtros_ = nullptr;
     QDialogButtonBox* botones_ = nullptr;
     QStringList elegidos_;
+    bool guardar_ = false;
+    QString sufijo_;
 };
 
 }  // namespace kalma

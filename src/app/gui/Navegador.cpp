@@ -1,6 +1,8 @@
 #include "app/gui/Navegador.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -8,6 +10,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -16,6 +19,7 @@
 
 #include "app/core/Compartidos.h"
 #include "app/gui/Adaptadores.h"
+#include "app/gui/DialogoAbrir.h"
 #include "app/gui/NavegadorModelo.h"
 #include "services/Utilidades.h"
 
@@ -137,6 +141,43 @@ TFichaConocimiento::TFichaConocimiento(const FichaConocimiento& ficha, QWidget* 
     capa->addLayout(abajo);
 }
 
+// ---- the delete question ----
+
+TDialogoBorrar::TDialogoBorrar(const QString& pregunta, QWidget* parent) : QDialog(parent) {
+    setObjectName("DialogoBorrar");
+    setWindowTitle(QStringLiteral("Borrar manifiesto"));
+    auto* capa = new QVBoxLayout(this);
+    auto* texto = new QLabel(pregunta, this);
+    texto->setObjectName("pregunta");
+    capa->addWidget(texto);
+    desvincular =
+        new QRadioButton(QStringLiteral("Dejar sus guías sin manifiesto (pasan a Pendientes)"), this);
+    desvincular->setObjectName("desvincular");
+    desvincular->setChecked(true);
+    conGuias =
+        new QRadioButton(QStringLiteral("Borrar también sus guías, con sus mercaderías y pagos"), this);
+    conGuias->setObjectName("conGuias");
+    capa->addWidget(desvincular);
+    capa->addWidget(conGuias);
+    auto* botones = new QHBoxLayout;
+    botones->addStretch();
+    borrar = new QPushButton(QStringLiteral("Borrar"), this);
+    borrar->setObjectName("borrar");
+    borrar->setAutoDefault(false);
+    cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    cancelar->setObjectName("cancelar");
+    cancelar->setDefault(true);  // Enter pressed in haste deletes nothing
+    botones->addWidget(borrar);
+    botones->addWidget(cancelar);
+    capa->addLayout(botones);
+    connect(borrar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TDialogoBorrar::con_guias() const {
+    return conGuias->isChecked();
+}
+
 // ---- the browser ----
 
 TNavegador::TNavegador(Compartidos& compartidos, QWidget* parent)
@@ -208,6 +249,15 @@ void TNavegador::construyo() {
     verGuia->setEnabled(false);
     abajo->addWidget(verGuia);
     abajo->addStretch();
+    archivar = new QPushButton(QStringLiteral("Archivar"), this);
+    archivar->setObjectName("archivar");
+    borrar = new QPushButton(QStringLiteral("Borrar..."), this);
+    borrar->setObjectName("borrar");
+    guardarXml = new QPushButton(QStringLiteral("Guardar XML..."), this);
+    guardarXml->setObjectName("guardarXml");
+    abajo->addWidget(archivar);
+    abajo->addWidget(borrar);
+    abajo->addWidget(guardarXml);
     capa->addLayout(abajo);
 
     progreso = new QProgressBar(this);
@@ -239,6 +289,16 @@ void TNavegador::construyo() {
             [this](const QModelIndex& i) { verGuia->setEnabled(i.isValid()); });
     connect(verGuia, &QPushButton::clicked, this,
             [this] { abro_conocimiento(conocimientos->currentIndex()); });
+    connect(archivar, &QPushButton::clicked, this, &TNavegador::archivarClick);
+    connect(borrar, &QPushButton::clicked, this, &TNavegador::borrarClick);
+    connect(guardarXml, &QPushButton::clicked, this, &TNavegador::guardarXmlClick);
+
+    guardar = new DialogoAbrir(this);
+    guardar->setObjectName("guardar");
+    guardar->setWindowTitle(QStringLiteral("Guardar el XML del manifiesto"));
+    guardar->setNameFilters({"XML (*.xml)", "Todos los archivos (*)"});
+    guardar->para_guardar("xml");
+    guardar->setDirectory(QDir::homePath());
 }
 
 void TNavegador::protegido(const std::function<void()>& cuerpo) {
@@ -308,6 +368,7 @@ void TNavegador::muestro_conocimientos() {
         panel0->clear();
         panel1->clear();
         verGuia->setEnabled(false);
+        actualizo_botones();
         return;
     }
     const int tipoManif = tipo->currentIndex();
@@ -325,6 +386,93 @@ void TNavegador::muestro_conocimientos() {
     panel0->setText(descripcion_manifiesto(manifiestos->currentIndex().row()));
     panel1->setText(QString::fromStdString(barra.panel(1)));
     verGuia->setEnabled(false);
+    actualizo_botones();
+}
+
+bool TNavegador::manifiesto_guardado(int& id) const {
+    return manifiesto_elegido(id) && es_manifiesto(id);
+}
+
+void TNavegador::actualizo_botones() {
+    int id = 0;
+    const bool hay = manifiesto_guardado(id);
+    archivar->setText(vista->currentIndex() == 1 ? QStringLiteral("Restaurar") : QStringLiteral("Archivar"));
+    archivar->setEnabled(hay);
+    borrar->setEnabled(hay);
+    guardarXml->setEnabled(hay);
+}
+
+bool TNavegador::pregunto(const QString& pregunta) {
+    QMessageBox caja(QMessageBox::Question, windowTitle(), pregunta, QMessageBox::Yes | QMessageBox::No,
+                     this);
+    caja.button(QMessageBox::Yes)->setText(QStringLiteral("Sí"));
+    caja.button(QMessageBox::No)->setText(QStringLiteral("No"));
+    caja.setDefaultButton(QMessageBox::No);
+    return caja.exec() == QMessageBox::Yes;
+}
+
+void TNavegador::archivarClick() {
+    int id = 0;
+    if (!manifiesto_guardado(id)) return;
+    const bool archivando = vista->currentIndex() == 0;
+    const QString cual = descripcion_manifiesto(manifiestos->currentIndex().row());
+    const QString verbo = archivando ? QStringLiteral("Archivar") : QStringLiteral("Restaurar");
+    if (!pregunto(QStringLiteral("¿%1 el %2?").arg(verbo, cual.left(1).toLower() + cual.mid(1)))) return;
+    protegido([&] {
+        modelo_.archivo(id, archivando);
+        cargo_manifiestos();
+        barraEstado->showMessage(
+            cual + (archivando ? QStringLiteral(" archivado") : QStringLiteral(" restaurado")), 8000);
+    });
+}
+
+void TNavegador::borrarClick() {
+    int id = 0;
+    if (!manifiesto_guardado(id)) return;
+    const QString cual = descripcion_manifiesto(manifiestos->currentIndex().row());
+    protegido([&] {
+        const int guias = modelo_.cuento_conocimientos(id);
+        const QString pregunta =
+            QStringLiteral("¿Borrar el %1?").arg(cual.left(1).toLower() + cual.mid(1)) +
+            (guias == 1 ? QStringLiteral("\nTiene 1 guía.") : QStringLiteral("\nTiene %1 guías.").arg(guias));
+        TDialogoBorrar dialogo(pregunta, this);
+        if (dialogo.exec() != QDialog::Accepted) return;
+        const bool conGuias = dialogo.con_guias();
+        modelo_.borro(id, conGuias);
+        cargo_manifiestos();
+        barraEstado->showMessage(
+            cual + (conGuias ? QStringLiteral(" borrado con sus guías")
+                             : QStringLiteral(" borrado; sus guías quedan sin manifiesto")),
+            8000);
+    });
+}
+
+void TNavegador::guardarXmlClick() {
+    int id = 0;
+    if (!manifiesto_guardado(id)) return;
+    const QString cual = descripcion_manifiesto(manifiestos->currentIndex().row());
+    // A name made of the manifest's number and date, with anything that is not a letter, a digit or a dash
+    // left out: a number never names another folder.
+    const ListRow* f = filasManif_->fila(manifiestos->currentIndex().row());
+    QString nombre = QStringLiteral("manifiesto");
+    for (const std::string& parte :
+         {vista->currentIndex() == 1 && !f->subItems.empty() ? f->subItems[0] : f->caption,
+          f->subItems.empty() ? std::string() : f->subItems.back()}) {
+        QString limpia;
+        for (const QChar c : QString::fromStdString(parte))
+            if (c.isLetterOrNumber() || c == '-') limpia += c;
+        if (!limpia.isEmpty()) nombre += "-" + limpia;
+    }
+    guardar->selectFile(nombre + ".xml");
+    if (guardar->exec() != QDialog::Accepted || guardar->selectedFiles().isEmpty()) return;
+    const QString archivo = guardar->selectedFiles().front();
+    protegido([&] {
+        const auto escrito = modelo_.escribo_xml(id, QFile::encodeName(archivo).toStdString());
+        barraEstado->showMessage(
+            QStringLiteral("XML del %1 guardado en %2")
+                .arg(cual.left(1).toLower() + cual.mid(1), QFile::decodeName(escrito.string().c_str())),
+            15000);
+    });
 }
 
 void TNavegador::abro_conocimiento(const QModelIndex& indice) {

@@ -19,12 +19,14 @@ class QLabel;
 class QModelIndex;
 class QProgressBar;
 class QPushButton;
+class QRadioButton;
 class QStatusBar;
 class QTableView;
 
 namespace kalma {
 
 class Compartidos;
+class DialogoAbrir;
 class ModeloFilas;
 
 // What a manifest's state means to the clerk.
@@ -42,6 +44,19 @@ class TFichaConocimiento : public QDialog {
     QTableView* mercaderias = nullptr;
     QTableView* pagos = nullptr;
     QPushButton* cerrar = nullptr;
+};
+
+// What deleting a manifest asks: whether its bills stay, without a manifest (the default), or go with it.
+class TDialogoBorrar : public QDialog {
+    Q_OBJECT
+  public:
+    TDialogoBorrar(const QString& pregunta, QWidget* parent = nullptr);
+    bool con_guias() const;
+
+    QRadioButton* desvincular = nullptr;
+    QRadioButton* conGuias = nullptr;
+    QPushButton* borrar = nullptr;
+    QPushButton* cancelar = nullptr;
 };
 
 class TNavegador : public QWidget {
@@ -69,6 +84,10 @@ class TNavegador : public QWidget {
     QTableView* manifiestos = nullptr;
     QTableView* conocimientos = nullptr;
     QPushButton* verGuia = nullptr;
+    QPushButton* archivar = nullptr;  // "Archivar"; "Restaurar" among the archived ones
+    QPushButton* borrar = nullptr;
+    QPushButton* guardarXml = nullptr;
+    DialogoAbrir* guardar = nullptr;  // where the manifest's XML goes
     QStatusBar* barraEstado = nullptr;
     QLabel* panel0 = nullptr;  // the manifest shown
     QLabel* panel1 = nullptr;  // the totals of its bills
@@ -79,6 +98,12 @@ class TNavegador : public QWidget {
     void cargo_manifiestos();
     // Opens the bill of the row given in its dialog.
     void abro_conocimiento(const QModelIndex& indice);
+    // Archives or restores the chosen manifest, after asking.
+    void archivarClick();
+    // Deletes the chosen manifest, after asking what becomes of its bills.
+    void borrarClick();
+    // Writes the chosen manifest's XML to a file the clerk picks.
+    void guardarXmlClick();
 
   private:
     void construyo();
@@ -86,6 +111,11 @@ class TNavegador : public QWidget {
     // Runs a handler's body; an error that escapes it is shown with its text and the window goes on.
     void protegido(const std::function<void()>& cuerpo);
     QString descripcion_manifiesto(int fila) const;
+    // The chosen row's manifest id when it names a stored manifest.
+    bool manifiesto_guardado(int& id) const;
+    void actualizo_botones();
+    // Asks a yes-or-no question in a box ("No" by default); true for yes.
+    bool pregunto(const QString& pregunta);
 
     Compartidos& compartidos_;
     NavegadorManifiestos modelo_;
