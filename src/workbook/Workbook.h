@@ -21,9 +21,9 @@ struct WorkbookLimits {
     // Wall-clock seconds that the program reading an .xls may take (it has 60 s of processor time).
     int xlsSeconds = 120;
     // A large worksheet is read on several threads while it is inflated, in stretches of at least this many
-    // bytes (an eighth of the sheet, at most a few megabytes, when that is more); 0 reads every sheet in one
-    // stream.
-    std::uint64_t leastStretchBytes = 4ull << 20;
+    // bytes (an eighth of the sheet, at most a megabyte, when that is more; each of the few chunks in flight
+    // holds one, so this is much of the read's own memory); 0 reads every sheet in one stream.
+    std::uint64_t leastStretchBytes = 1ull << 20;
 };
 
 // How the cell texts of a sheet write their numbers.

@@ -643,9 +643,10 @@ class SheetPipeline {
 };
 
 // The bytes of a chunk: an even share of the sheet for eight scanners, at least the least stretch the limits
-// allow and at most a few megabytes, so that memory stays a few chunks whatever the size.
+// allow and at most a megabyte, so that memory stays a few chunks whatever the size (larger chunks read no
+// faster and hold tens of megabytes more).
 std::size_t chunkBytes(std::uint64_t sheetSize, const WorkbookLimits& limits) {
-    constexpr std::uint64_t kMost = 2ull << 20;
+    constexpr std::uint64_t kMost = 1ull << 20;
     const std::uint64_t share = std::max<std::uint64_t>(sheetSize / 8 + 1, limits.leastStretchBytes);
     return static_cast<std::size_t>(
         std::min(share, std::max<std::uint64_t>(kMost, limits.leastStretchBytes)));
