@@ -335,10 +335,7 @@ ItemManif& Manifs::doy_item(const std::string& numero, TDateTime f, int tipo_man
     m.tipo_manif = tipo_manif == -1 ? 0 : tipo_manif;
     m.estado = 2;
     // The id of the stored manifest of that number and date, 0 when there is none.
-    if (manifiesto_) {
-        const std::vector<int> ids = manifiesto_->doy_ids(numero, FormatDateTime("yyyyMMdd", f));
-        m.id = ids.empty() ? 0 : ids.front();
-    }
+    if (manifiesto_) m.id = manifiesto_->doy_codigo_manifiesto(numero, f);
     TImpQuery q(db_, true);
     q.Abro({"Select * from MANIFIESTOSDECLARADOS", " Where Numero = " + q.StrQuoted(numero)});
     if (!q.Eof()) {
