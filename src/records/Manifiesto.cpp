@@ -8,6 +8,7 @@
 #include "catalogs/TipoEnvio.h"
 #include "data/TImpQuery.h"
 #include "data/Transaction.h"
+#include "records/ValidacionManifiesto.h"
 #include "services/Models.h"
 #include "services/Settings.h"
 #include "services/Utilidades.h"
@@ -562,8 +563,11 @@ void T_manifiesto::muestro_conocimientos_a_enviar(ListModel& lista, int manifies
                          cons->FieldByName("operacion").AsString(),
                          cons->FieldByName("TipoEnvio").AsInteger()});
     cons->Close();
-    // The checks of a bill's address follow the manifest's direction.
-    const int direccion = doy_tipo(manifiesto);
+    if (guias.empty()) return;
+    // Every bill of the manifest checked with its payment lines, read at once; the checks of a bill's
+    // address follow the manifest's direction.
+    const auto resultados =
+        valido_conocimientos(*db_, *conocimiento_, manifiesto, doy_tipo(manifiesto), true);
     for (const Guia& g : guias) {
         ListRow& f = lista.add();
         f.caption = g.numero;
@@ -571,11 +575,9 @@ void T_manifiesto::muestro_conocimientos_a_enviar(ListModel& lista, int manifies
                       g.tipo_registro == "A" ? std::string() : operaciones_->doy_nombre(g.operacion),
                       "Tipo: " + tiposEnvio_->doy_codigo_dna(g.tipoEnvio), ""};
         int resultado = 0;
-        if (conocimiento_->cargo(g.id)) {
-            conocimiento_->tipo = direccion;
-            resultado = conocimiento_->errores_conoc(true);
-            for (const auto& e : conocimiento_->errores)
-                f.note += (f.note.empty() ? "" : "\n") + e.texto_error;
+        if (const auto r = resultados.find(g.id); r != resultados.end()) {
+            resultado = r->second.resultado;
+            f.note = r->second.hallazgos;
         }
         f.imageIndex = resultado;
         f.checked = resultado != 1;
