@@ -1,7 +1,8 @@
 // Validating every bill of a manifest of 10,000 bills (two goods lines and one payment line each) as the
 // manifest's list of bills to send does: each bill loaded into the bill record with its lines and checked;
 // and filling the bill list's rows of that manifest from the configured columns. The load alone is measured
-// too, to show where the time goes. SQLite always (a temporary file); the engine of KALMA_BENCH_DSN when it
+// too, to show where the time goes; and the manifest record's list of bills to send, which checks them all
+// from two reads. SQLite always (a temporary file); the engine of KALMA_BENCH_DSN when it
 // is set (the bills are added once and kept there).
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,8 @@
 #include "app/core/BaseCourier.h"
 #include "catalogs/Consultas.h"
 #include "catalogs/Monedas.h"
+#include "catalogs/Operaciones.h"
+#include "catalogs/TipoDocDna.h"
 #include "catalogs/TipoEnvio.h"
 #include "catalogs/TiposDocumento.h"
 #include "data/TImpQuery.h"
@@ -19,6 +22,7 @@
 #include "records/Configuracion.h"
 #include "records/Conocimiento.h"
 #include "records/CouVistas.h"
+#include "records/Manifiesto.h"
 #include "support/Motores.h"
 
 namespace {
@@ -81,6 +85,9 @@ struct Base {
     std::unique_ptr<Tmonedas> monedas;
     std::unique_ptr<T_tipos_documento> tiposDocumento;
     std::unique_ptr<T_cou_vistas> vistas;
+    std::unique_ptr<T_operaciones> operaciones;
+    std::unique_ptr<T_tipo_doc_dna> tiposDocDna;
+    std::unique_ptr<T_manifiesto> manifiesto;
     std::unique_ptr<TImpQuery> q;
     std::vector<int> ids;
 };
@@ -118,11 +125,22 @@ void BM_FilasDeLaVista(benchmark::State& state, Base* b) {
     }
 }
 
+void BM_ListaParaEnviar(benchmark::State& state, Base* b) {
+    for (auto _ : state) {
+        ListModel lista;
+        b->manifiesto->muestro_conocimientos_a_enviar(lista, kManifiesto);
+        if (lista.count() != kGuias) state.SkipWithError("filas");
+    }
+}
+
 void registro(const std::string& motor, Base* b) {
     benchmark::RegisterBenchmark(("ValidoElManifiesto/" + motor).c_str(), BM_ValidoElManifiesto, b)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark(("SoloCargoElManifiesto/" + motor).c_str(), BM_SoloCargoElManifiesto, b)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark(("ListaParaEnviar/" + motor).c_str(), BM_ListaParaEnviar, b)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark(("FilasDeLaVista/" + motor).c_str(), BM_FilasDeLaVista, b)
@@ -140,6 +158,11 @@ void preparo(Base& b) {
     b.tiposDocumento = std::make_unique<T_tipos_documento>(db);
     b.vistas = std::make_unique<T_cou_vistas>(db);
     b.vistas->seteo_catalogos(b.tiposEnvio.get(), b.monedas.get(), b.tiposDocumento.get());
+    b.operaciones = std::make_unique<T_operaciones>(db);
+    b.tiposDocDna = std::make_unique<T_tipo_doc_dna>(db);
+    b.manifiesto = std::make_unique<T_manifiesto>(db);
+    b.manifiesto->seteo_catalogos(b.conocimiento.get(), b.operaciones.get(), b.tiposEnvio.get(),
+                                  b.tiposDocDna.get());
     b.q = std::make_unique<TImpQuery>(db, true);
     b.ids = consultas::enteros(*b.q,
                                {"select id from CONOCIMIENTOS",

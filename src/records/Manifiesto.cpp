@@ -1,5 +1,6 @@
 #include "records/Manifiesto.h"
 
+#include <map>
 #include <stdexcept>
 
 #include "catalogs/Consultas.h"
@@ -568,12 +569,16 @@ void T_manifiesto::muestro_conocimientos_a_enviar(ListModel& lista, int manifies
     // address follow the manifest's direction.
     const auto resultados =
         valido_conocimientos(*db_, *conocimiento_, manifiesto, doy_tipo(manifiesto), true);
+    std::map<int, std::string> codigos;  // each shipment type's customs code, asked once
     for (const Guia& g : guias) {
+        auto codigo = codigos.find(g.tipoEnvio);
+        if (codigo == codigos.end())
+            codigo = codigos.emplace(g.tipoEnvio, tiposEnvio_->doy_codigo_dna(g.tipoEnvio)).first;
         ListRow& f = lista.add();
         f.caption = g.numero;
         f.subItems = {operaciones_->doy_nombre(g.tipo_registro),
                       g.tipo_registro == "A" ? std::string() : operaciones_->doy_nombre(g.operacion),
-                      "Tipo: " + tiposEnvio_->doy_codigo_dna(g.tipoEnvio), ""};
+                      "Tipo: " + codigo->second, ""};
         int resultado = 0;
         if (const auto r = resultados.find(g.id); r != resultados.end()) {
             resultado = r->second.resultado;
