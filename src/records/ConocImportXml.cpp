@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <system_error>
 
 #include "data/TImpQuery.h"
@@ -210,18 +211,27 @@ std::filesystem::path escribo_xml_manifiesto(DBConn& db, int idManif,
     ItemManif& im = manifs.add();
     if (!im.manif->cargo(idManif))
         throw ManifiestoInexistente("No hay un manifiesto con el id " + n(idManif));
-    std::vector<int> ids;
-    {
-        TImpQuery q(&db, true);
-        q.Abro({"select id from CONOCIMIENTOS", "where manifiesto=" + n(idManif), "order by id"});
-        for (; !q.Eof(); q.Next()) ids.push_back(q.FieldByName("id").AsInteger());
-        q.Close();
+    // The bills in id order with their tariff lines, all the XML carries, read in two statements whatever
+    // their number (a bill loaded at a time took several for each).
+    const std::string deLosConocimientos = "select id from CONOCIMIENTOS where manifiesto=" + n(idManif);
+    std::map<int, T_conocImport*> porId;
+    TImpQuery q(&db, true);
+    const Tabla<FilaConocimiento>& t = tabla_conocimientos();
+    q.Abro(t.select({"where manifiesto=" + n(idManif), "order by id"}));
+    for (; !q.Eof(); q.Next()) {
+        T_conocImport& c = *im.conocs.add().conoc;
+        t.cargo(q, c);
+        c.tipo = im.manif->tipo_manif;
+        porId[c.id] = &c;
     }
-    for (int id : ids) {
-        ItemConoc& ic = im.conocs.add();
-        ic.conoc->cargo(id);
-        ic.conoc->tipo = im.manif->tipo_manif;
+    const Tabla<T_item_partidas>& tp = tabla_partidas();
+    q.Abro(tp.select({"where idConoc in (" + deLosConocimientos + ")", "order by idConoc, Orden"}));
+    for (; !q.Eof(); q.Next()) {
+        T_item_partidas p;
+        tp.cargo(q, p);
+        if (const auto it = porId.find(p.idConoc); it != porId.end()) it->second->partidas.add() = p;
     }
+    q.Close();
     return escribo_xml(manifs.paso_xml(), salida, "manifiesto-" + n(idManif) + ".xml", reemplazar);
 }
 
