@@ -106,15 +106,20 @@ TEST_P(KalmaManifiesto, ArchivarYRestaurar) {
     ASSERT_EQ(s.codigo, 0) << s.err;
     EXPECT_EQ(json({"listar"}).array().size(), 1);
     EXPECT_EQ(uno("select archivado from MANIFIESTOS where id=1"), "0");
-    // A manifest that is not there, or no id at all: told in Spanish, exit 2, nothing changed.
+    // A manifest that is not there: told in Spanish, exit 5 (as kalma manifiesto xml); no id, or one that
+    // is not an id: exit 2. Nothing changed either way.
+    for (const QStringList& falta : {QStringList{"archivar", "9"}, QStringList{"borrar", "9"},
+                                     QStringList{"borrar", "9", "--con-guias"}, QStringList{"enviar", "9"}}) {
+        s = manifiesto(falta);
+        EXPECT_EQ(s.codigo, 5) << falta.join(' ').toStdString();
+        EXPECT_NE(s.err.find("No hay manifiesto de id 9"), std::string::npos) << s.err;
+    }
     for (const QStringList& malo :
-         {QStringList{"archivar", "9"}, QStringList{"borrar", "9"}, QStringList{"enviar", "9"},
-          QStringList{"borrar", "UX"}, QStringList{"borrar", "0"}, QStringList{"archivar"}}) {
+         {QStringList{"borrar", "UX"}, QStringList{"borrar", "0"}, QStringList{"archivar"}}) {
         s = manifiesto(malo);
         EXPECT_EQ(s.codigo, 2) << malo.join(' ').toStdString();
         EXPECT_NE(s.err.find("anifiesto"), std::string::npos) << s.err;
     }
-    EXPECT_NE(manifiesto({"borrar", "9"}).err.find("No hay manifiesto de id 9"), std::string::npos);
     EXPECT_EQ(uno("select count(*) from MANIFIESTOS"), "1");
 }
 

@@ -164,7 +164,7 @@ int archivar(const QStringList& args) {
     DBConn db;
     if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
     T_manifiesto m(&db);
-    if (!cargo_o_aviso(m, id)) return kUso;
+    if (!cargo_o_aviso(m, id)) return kNoEncontrado;
     const bool restaurar = parser.isSet("restaurar");
     m.marco_archivado(!restaurar, id);
     std::cout << "Manifiesto " << m.numero_manif << " (id " << id << ") "
@@ -188,7 +188,7 @@ int borrar(const QStringList& args) {
     DBConn db;
     if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
     T_manifiesto m(&db);
-    if (!cargo_o_aviso(m, id)) return kUso;
+    if (!cargo_o_aviso(m, id)) return kNoEncontrado;
     const int n = cantidad_de_guias(db, id);
     const std::string guias = std::to_string(n) + (n == 1 ? " conocimiento" : " conocimientos");
     std::cout << "Manifiesto " << m.numero_manif << " (id " << id << ") borrado";
@@ -220,7 +220,7 @@ int enviar(const QStringList& args) {
     DBConn db;
     if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
     T_manifiesto m(&db);
-    if (!cargo_o_aviso(m, id)) return kUso;
+    if (!cargo_o_aviso(m, id)) return kNoEncontrado;
     Compartidos compartidos(db);
     compartidos.configuracion();  // the switches of the configurable checks
     compartidos.dex();            // the declarations the bills are compared with
