@@ -4,9 +4,10 @@ wall, user and system seconds and the peak resident memory the system accounts t
 (wait4), and the ratio A/B of each pair, so that a comparison holds while a shared machine's speed drifts.
 Prints one JSON object: {"a": {...}, "b": {...}, "ratio": {...}} with min, median and max of each figure.
 
-Usage: paired.py [--runs N] [--warmup 0|1] [--pin CPU] --a 'COMMAND A' --b 'COMMAND B'
+Usage: paired.py [--runs N] [--warmup 0|1] [--pin CPU] [--setup 'COMMAND'] --a 'COMMAND A' --b 'COMMAND B'
 Each command is split as a shell splits words and run without a shell, its output thrown away; --pin runs both
-on that processor alone (sched_setaffinity, as taskset does)."""
+on that processor alone (sched_setaffinity, as taskset does); --setup runs before every run of either, untimed
+(a fresh database for each, say), and must succeed."""
 import argparse
 import json
 import os
@@ -17,7 +18,9 @@ import sys
 import time
 
 
-def run(argv, pin):
+def run(argv, pin, setup=None):
+    if setup:
+        subprocess.run(setup, stdout=subprocess.DEVNULL, check=True)
     preexec = (lambda: os.sched_setaffinity(0, {pin})) if pin is not None else None
     start = time.monotonic()
     proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=preexec)
@@ -41,15 +44,17 @@ def main():
     p.add_argument("--pin", type=int)
     p.add_argument("--a", required=True)
     p.add_argument("--b", required=True)
+    p.add_argument("--setup")
     args = p.parse_args()
     a, b = shlex.split(args.a), shlex.split(args.b)
+    setup = shlex.split(args.setup) if args.setup else None
     for _ in range(args.warmup):
-        run(a, args.pin)
-        run(b, args.pin)
+        run(a, args.pin, setup)
+        run(b, args.pin, setup)
     runs_a, runs_b = [], []
     for _ in range(args.runs):
-        runs_a.append(run(a, args.pin))
-        runs_b.append(run(b, args.pin))
+        runs_a.append(run(a, args.pin, setup))
+        runs_b.append(run(b, args.pin, setup))
     out = {"runs": args.runs, "pin": args.pin}
     for name, runs in (("a", runs_a), ("b", runs_b)):
         out[name] = {k: summary([r[k] for r in runs]) for k in runs[0]}
