@@ -56,6 +56,7 @@ bool DBConn::open(std::unique_ptr<odbc::Connection>& slot, const std::string& cs
     ConnectionString = cs;
     inTransaction_ = false;
     locks_.clear();  // they went with the session
+    lastKeys_.clear();
     connectError_.clear();
     try {
         slot->open(ConnectionString, &expected);
@@ -185,6 +186,7 @@ void DBConn::DeConnect() {
     webConnected_ = false;
     inTransaction_ = false;
     locks_.clear();
+    lastKeys_.clear();
     if (auto* c = current()) c->close();
 }
 
@@ -207,6 +209,7 @@ void DBConn::TakeLock(const std::string& name, const std::string& tarea) {
     odbc::Connection* c = current();
     if (!c || !c->isOpen()) throw DatabaseError("No hay conexion abierta con la base de datos");
     if (c->dialect().lockStatement(name, 0).empty()) return;
+    if (std::find(locks_.begin(), locks_.end(), name) != locks_.end()) return;
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::seconds(lockWait_);
     for (;;) {
@@ -232,6 +235,21 @@ void DBConn::TakeLock(const std::string& name, const std::string& tarea) {
     locks_.push_back(name);
 }
 
+int DBConn::LastKey(const std::string& name) const {
+    for (const auto& [n, k] : lastKeys_)
+        if (n == name) return k;
+    return 0;
+}
+
+void DBConn::SetLastKey(const std::string& name, int key) {
+    for (auto& [n, k] : lastKeys_)
+        if (n == name) {
+            k = key;
+            return;
+        }
+    lastKeys_.emplace_back(name, key);
+}
+
 void DBConn::releaseLocks() noexcept {
     odbc::Connection* c = current();
     for (const auto& name : locks_) {
@@ -245,6 +263,7 @@ void DBConn::releaseLocks() noexcept {
         }
     }
     locks_.clear();
+    lastKeys_.clear();
 }
 
 bool DBConn::CanHoldTransaction() const {

@@ -62,8 +62,13 @@ class DBConn {
     // rolled back). Engines whose transactions already keep writers apart take none. Throws
     // DatabaseError when the lock could not be had within the wait (a minute unless set otherwise); its
     // message tells what the other workstation is doing: `tarea` ("guardando en …"), or "modificando
-    // <name>" when none is given.
+    // <name>" when none is given. A lock this connection already holds is not asked for again.
     void TakeLock(const std::string& name, const std::string& tarea = {});
+    // The last key handed out under the named lock `name` while this connection holds it (0 when none
+    // was): while the lock is held nobody else hands one out, so the next is the last plus one. Forgotten
+    // with the lock.
+    int LastKey(const std::string& name) const;
+    void SetLastKey(const std::string& name, int key);
     void SetLockWait(int seconds) { lockWait_ = seconds; }
 
     const std::string& _usuario() const { return Usuario; }
@@ -116,8 +121,9 @@ class DBConn {
     bool inTransaction_ = false;
     unsigned generation_ = 0;
     std::string connectError_;
-    std::vector<std::string> locks_;  // named locks held until the transaction ends
-    int lockWait_ = 60;               // seconds TakeLock waits for a lock another connection holds
+    std::vector<std::string> locks_;                     // named locks held until the transaction ends
+    std::vector<std::pair<std::string, int>> lastKeys_;  // keys handed out under them
+    int lockWait_ = 60;  // seconds TakeLock waits for a lock another connection holds
 };
 
 // Quotes a value for an ODBC connection string when it holds characters that would end or change it.

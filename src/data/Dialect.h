@@ -74,6 +74,10 @@ class Dialect {
     std::string savepoint(const std::string& name) const { return "SAVEPOINT " + name; }
     std::string releaseSavepoint(const std::string& name) const { return "RELEASE SAVEPOINT " + name; }
     std::string rollbackToSavepoint(const std::string& name) const { return "ROLLBACK TO SAVEPOINT " + name; }
+    // Whether a statement that fails inside a transaction undoes only itself, leaving the transaction's
+    // other work in place and the transaction open (otherwise a savepoint must guard a statement that may
+    // fail).
+    virtual bool failedStatementKeepsTransaction() const { return false; }
     // Whether table and column changes take part in a transaction (and are undone with it).
     virtual bool transactionalSchemaChanges() const { return false; }
 

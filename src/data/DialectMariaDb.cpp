@@ -38,6 +38,9 @@ class MariaDbDialect : public Dialect {
     }
 
     bool tablesOfEveryDatabase() const override { return true; }
+    // InnoDB undoes a failed statement (a taken key, say) alone; the transaction goes on. (A deadlock
+    // ends the whole transaction, but it is never taken for a taken key.)
+    bool failedStatementKeepsTransaction() const override { return true; }
 
     // Named locks are server-wide: the database's name goes into the lock's, hashed to stay within the
     // 64 characters a name may have. The answer is 0 when the time is up.

@@ -27,6 +27,8 @@ class SqliteDialect : public Dialect {
     // each other (up to the driver's Timeout) instead of failing half way.
     std::string beginStatement() const override { return "BEGIN IMMEDIATE"; }
     bool transactionalSchemaChanges() const override { return true; }
+    // A failed statement (a taken key, say) is undone alone; the transaction goes on.
+    bool failedStatementKeepsTransaction() const override { return true; }
 
     std::string indexProbe(const std::string&, const std::string& index) const override {
         return "select name from sqlite_master where type='index' and upper(name)=upper(" + quote(index) +

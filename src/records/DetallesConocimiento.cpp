@@ -223,8 +223,8 @@ void T_mercaderias::salvo(int idConoc, TImpQuery& cons) {
     salvo_de(tabla_mercaderias(), cons, preparo(idConoc));
 }
 
-void T_mercaderias::reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas) {
-    borro_de(tabla_mercaderias(), idConoc, cons);
+void T_mercaderias::reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas, bool nueva) {
+    if (!nueva) borro_de(tabla_mercaderias(), idConoc, cons);
     salvo_de(tabla_mercaderias(), cons, preparo(idConoc), columnas);
 }
 
@@ -251,8 +251,8 @@ void T_pagos::salvo(int idConoc, TImpQuery& cons) {
     salvo_de(tabla_pagos(), cons, preparo(idConoc));
 }
 
-void T_pagos::reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas) {
-    borro_de(tabla_pagos(), idConoc, cons);
+void T_pagos::reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas, bool nueva) {
+    if (!nueva) borro_de(tabla_pagos(), idConoc, cons);
     salvo_de(tabla_pagos(), cons, preparo(idConoc), columnas);
 }
 

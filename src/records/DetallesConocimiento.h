@@ -176,8 +176,9 @@ class T_mercaderias : public DetalleConocimiento<T_mercaderia> {
     using DetalleConocimiento::DetalleConocimiento;
     void cargo(int idConoc);
     void salvo(int idConoc, TImpQuery& cons);
-    // Replaces the stored lines of bill `idConoc` by these (only the columns selected, when given).
-    void reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas = nullptr);
+    // Replaces the stored lines of bill `idConoc` by these (only the columns selected, when given); a bill
+    // made in this same transaction (`nueva`) has none to delete.
+    void reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas = nullptr, bool nueva = false);
     std::vector<TextoLargo> textos_largos(const Seleccion* columnas = nullptr) const;
     void cambio_operacion(int cod, int estado, int numerado);
     // The last line of that goods type, or null.
@@ -189,8 +190,9 @@ class T_pagos : public DetalleConocimiento<T_pago> {
     using DetalleConocimiento::DetalleConocimiento;
     void cargo(int idConoc);
     void salvo(int idConoc, TImpQuery& cons);
-    // Replaces the stored lines of bill `idConoc` by these (only the columns selected, when given).
-    void reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas = nullptr);
+    // Replaces the stored lines of bill `idConoc` by these (only the columns selected, when given); a bill
+    // made in this same transaction (`nueva`) has none to delete.
+    void reemplazo(int idConoc, TImpQuery& cons, const Seleccion* columnas = nullptr, bool nueva = false);
     std::vector<TextoLargo> textos_largos(const Seleccion* columnas = nullptr) const;
     void cambio_operacion(int cod, int estado, int numerado);
     T_pago* get_Pago(const std::string& tipo, const std::string& emisor, const std::string& digitos);

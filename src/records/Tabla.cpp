@@ -45,29 +45,35 @@ int reservo_clave(TImpQuery& q, const std::string& tabla, const std::string& cla
                   const std::function<std::vector<std::string>(int)>& inserto) {
     if (!q.Database) throw DatabaseError("La consulta no tiene base de datos");
     DBConn& db = *q.Database;
-    db.TakeLock(tabla + "." + clave, "tomando un número nuevo de " + tabla);
+    const std::string cerrojo = tabla + "." + clave;
+    db.TakeLock(cerrojo, "tomando un número nuevo de " + tabla);
+    const bool enTransaccion = db.InTransaction();
     int n = desde;
+    // Within one transaction the lock (or the engine's own write lock) keeps every other writer out: the
+    // key after the last one handed out here is the next, without asking for the highest again.
+    if (n == 0 && enTransaccion) n = db.LastKey(cerrojo) > 0 ? db.LastKey(cerrojo) + 1 : 0;
     if (n == 0) {
         q.Abro({"select max(" + clave + ") as maximo from " + tabla});
         n = q.Eof() ? 1 : q.FieldByName("maximo").AsInteger() + 1;
         q.Close();
     }
-    // Inside a transaction a refused insert must not spoil the work around it (PostgreSQL would abort the
-    // whole transaction), so each try runs inside a savepoint.
-    const bool enTransaccion = db.InTransaction();
+    // Inside a transaction a refused insert must not spoil the work around it: on an engine where a
+    // failed statement spoils the whole transaction (PostgreSQL), each try runs inside a savepoint.
     const Dialect& d = q.dialect();
+    const bool punto = enTransaccion && !d.failedStatementKeepsTransaction();
     static const std::string kPunto = "kalma_clave_nueva";
     for (int conflictos = 0;; ++conflictos, ++n) {
-        if (enTransaccion) q.Ejecuto({d.savepoint(kPunto)});
+        if (punto) q.Ejecuto({d.savepoint(kPunto)});
         try {
             q.Ejecuto(inserto(n));
             q.Close();
-            if (enTransaccion) q.Ejecuto({d.releaseSavepoint(kPunto)});
+            if (punto) q.Ejecuto({d.releaseSavepoint(kPunto)});
             q.Close();
+            if (enTransaccion && desde == 0) db.SetLastKey(cerrojo, n);
             return n;
         } catch (const DatabaseError& e) {
             q.Close();
-            if (enTransaccion) {
+            if (punto) {
                 try {
                     q.Ejecuto({d.rollbackToSavepoint(kPunto)});
                 } catch (const DatabaseError&) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "app/core/LargoTextos.h"
 #include "app/core/ManifiestosRecientes.h"
 #include "data/TImpQuery.h"
+#include "data/Transaction.h"
 #include "services/Models.h"
 #include "support/AvanceDePrueba.h"
 #include "support/GuiasDePrueba.h"
@@ -219,6 +221,77 @@ TEST_P(Importacion, DetenidaTrasNGuiasGuardaEsasEnterasYOtraCorridaCompletaElRes
     EXPECT_FALSE(r.detenida);
     EXPECT_EQ(r.guardadas, 4);
     EXPECT_EQ(estado(*t), limpio);
+}
+
+// Guides stored several to a transaction end exactly as guides stored one at a time: every row of every
+// table the import writes, on a first run over a manifest that already holds some of the bills and on a
+// rerun, with more guides than one group holds and a bill number repeated inside a group (the second
+// guide rewrites the bill the first made).
+TEST_P(Importacion, EnGruposGuardaLoMismoQueGuiaPorGuia) {
+    constexpr int kGuias = 230;
+    auto corro = [](TestDatabase& db, bool deAUna) {
+        TImpQuery q(&db.conn(), true);
+        auto leo = [](TGuias& g) {
+            test::guias_generadas(g, kGuias);
+            g.Get_item(150).Conocimiento = g.Get_item(120).Conocimiento;
+        };
+        auto importo = [&](const std::vector<bool>& marcas) {
+            TGuias g;
+            leo(g);
+            // Inside a transaction of the caller's the run stores one guide after another.
+            std::optional<Transaction> afuera;
+            if (deAUna) afuera.emplace(db.conn());
+            importo_guias(q, g, marcas, test::campos_de_prueba());
+            if (afuera) afuera->commit();
+        };
+        std::vector<bool> algunas(kGuias, false);
+        for (int i : {3, 99, 120, 205}) algunas[static_cast<size_t>(i)] = true;
+        importo(algunas);
+        importo(std::vector<bool>(kGuias, true));
+        std::vector<std::string> filas = estado(db);
+        importo(std::vector<bool>(kGuias, true));
+        for (auto& f : estado(db)) filas.push_back(f);
+        return filas;
+    };
+    TestDatabase otra(GetParam());
+    test::provisiono(otra);
+    const auto enGrupos = corro(*t, false);
+    EXPECT_EQ(std::count_if(enGrupos.begin(), enGrupos.end(),
+                            [](const std::string& f) { return f.find("KQZ200120") != std::string::npos; }),
+              2);  // one bill, on each run
+    EXPECT_EQ(enGrupos, corro(otra, true));
+}
+
+// A paused run lets other workstations in: the guides stored before it waits are committed, and the
+// locks they took are free, while it waits.
+TEST_P(Importacion, EnPausaLoGuardadoYaEstaConfirmado) {
+    struct Pausa : Avance {
+        explicit Pausa(TestDatabase& db) : db(db) {}
+        TestDatabase& db;
+        int llamadas = 0;
+        std::vector<std::string> vistas;
+        bool en_pausa() override { return ++llamadas == 2; }
+        bool paso(int hechos, int) override {
+            if (llamadas == 2 && vistas.empty()) {
+                // Another connection, as another workstation: it sees the guides and can store a bill.
+                DBConn otra;
+                if (!otra.Connect(db.parameters())) throw std::runtime_error("sin conexión");
+                vistas.push_back(std::to_string(hechos) + " " +
+                                 test::scalar(otra, "select count(*) from CONOCIMIENTOS"));
+                Transaction tr(otra);
+                otra.SetLockWait(1);
+                otra.TakeLock("CONOCIMIENTOS.id");
+                tr.commit();
+            }
+            return true;
+        }
+    } pausa(*t);
+    TGuias guias;
+    test::guias_de_prueba(guias);
+    const auto r = importo_guias(*cons, guias, std::vector<bool>(4, true), test::campos_de_prueba(), &pausa);
+    EXPECT_EQ(r.guardadas, 4);
+    EXPECT_EQ(pausa.vistas, (std::vector<std::string>{"2 2"}));
+    EXPECT_EQ(cuenta("CONOCIMIENTOS"), 4);
 }
 
 TEST_P(Importacion, UnaGuiaSinMarcarNoSeGuardaNiTocaSuConocimiento) {

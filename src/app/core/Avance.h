@@ -17,6 +17,9 @@ class Avance {
     virtual ~Avance() = default;
     virtual bool inicio(int /*total*/) { return true; }
     virtual bool paso(int hechos, int total) = 0;
+    // True when the next paso may keep the run waiting (the user paused it): a run that holds locks
+    // other workstations wait for lets them go before asking.
+    virtual bool en_pausa() { return false; }
     virtual void fin(int /*hechos*/, int /*total*/) {}
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +21,7 @@ class TImpQuery;
 class T_mercaderias;
 class T_pagos;
 struct FilaConocimiento;
+class LineasDelGrupo;
 
 // One payment line of a guide.
 class TPago {
@@ -83,12 +85,36 @@ class TGuia {
 
     // Stores the guide as a bill of manifest `idManif` with master `Master` (the bill of that number in
     // that manifest, or a new one, while `id` is 0), replacing its goods and payment lines, in one
-    // transaction; `id` holds the bill's id afterwards, and is left as it was when the save fails.
-    void Salvo(int idManif, const std::string& Master, TImpQuery& Cons);
+    // transaction (or in the caller's); `id` holds the bill's id afterwards, and is left as it was when the
+    // save fails. `buscar` false: the caller, holding that manifest's lock in its transaction, knows that
+    // no bill of that number is stored, so a guide without id is a new bill.
+    // With `grupo`, the goods and payment lines are left to it, to be written with those of the other
+    // guides of the transaction.
+    void Salvo(int idManif, const std::string& Master, TImpQuery& Cons, bool buscar = true,
+               LineasDelGrupo* grupo = nullptr);
     // The bill row the import writes of this guide (its own columns; the weight, pieces and value as
     // read), and its goods and payment lines.
     void como_conocimiento(FilaConocimiento& d, int idManif, const std::string& Master) const;
     void como_lineas(T_mercaderias& mercaderias, T_pagos& pagos) const;
+};
+
+// The goods and payment lines of the bills stored in one transaction, written together before it ends:
+// the lines the bills had are deleted with one statement per table, and the new ones inserted with one
+// statement per table (a few when they are many). A bill stored twice keeps the lines of the last time.
+class LineasDelGrupo {
+  public:
+    LineasDelGrupo();
+    ~LineasDelGrupo();
+    LineasDelGrupo(const LineasDelGrupo&) = delete;
+    LineasDelGrupo& operator=(const LineasDelGrupo&) = delete;
+    // The lines of bill `idConoc` (`nueva`: made in this transaction, so it has none stored).
+    void anoto(int idConoc, bool nueva, const T_mercaderias& mercaderias, const T_pagos& pagos);
+    // Writes what was noted, and forgets it.
+    void escribo(TImpQuery& q);
+
+  private:
+    struct Datos;
+    std::unique_ptr<Datos> d_;
 };
 
 // The guides of one workbook read, in the order they were first met, with a lookup by bill number. Guides

@@ -5,10 +5,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/core/Guias.h"
 #include "data/TImpQuery.h"
 #include "records/Conocimiento.h"
+#include "records/DetallesConocimiento.h"
 #include "services/Utilidades.h"
 
 namespace kalma {
@@ -139,7 +142,8 @@ void TGuia::como_lineas(T_mercaderias& mercaderias, T_pagos& pagos) const {
     }
 }
 
-void TGuia::Salvo(int idManif, const std::string& Master, TImpQuery& Cons) {
+void TGuia::Salvo(int idManif, const std::string& Master, TImpQuery& Cons, bool buscar,
+                  LineasDelGrupo* grupo) {
     FilaConocimiento d;
     como_conocimiento(d, idManif, Master);
     d.PesoBruto = tres_decimales(PesoBruto, "peso");
@@ -150,11 +154,101 @@ void TGuia::Salvo(int idManif, const std::string& Master, TImpQuery& Cons) {
     como_lineas(mercaderias, pagos);
     int i = 0;
     for (const TMercaderia& m : ListaMercaderias) mercaderias.get_item(i++).cantidad = unidades(m.cantidad);
-    escribo_conocimiento(Cons, d, &columnas_guia(), true, [&](int idConoc, TImpQuery& q) {
-        mercaderias.reemplazo(idConoc, q, &columnas_mercaderias());
-        pagos.reemplazo(idConoc, q, &columnas_pagos());
+    // A bill made now has no lines to replace.
+    const bool nueva = id == 0 && !buscar;
+    escribo_conocimiento(Cons, d, &columnas_guia(), buscar, [&](int idConoc, TImpQuery& q) {
+        if (grupo) {
+            grupo->anoto(idConoc, nueva, mercaderias, pagos);
+            return;
+        }
+        mercaderias.reemplazo(idConoc, q, &columnas_mercaderias(), nueva);
+        pagos.reemplazo(idConoc, q, &columnas_pagos(), nueva);
     });
     id = d.id;
+}
+
+struct LineasDelGrupo::Datos {
+    struct DeUnConocimiento {
+        std::vector<T_mercaderia> mercaderias;
+        std::vector<T_pago> pagos;
+    };
+    std::vector<int> orden;  // bills in the order first met
+    std::unordered_map<int, DeUnConocimiento> lineas;
+    std::vector<int> guardados;  // bills that may have lines stored
+};
+
+LineasDelGrupo::LineasDelGrupo() : d_(std::make_unique<Datos>()) {}
+LineasDelGrupo::~LineasDelGrupo() = default;
+
+void LineasDelGrupo::anoto(int idConoc, bool nueva, const T_mercaderias& mercaderias, const T_pagos& pagos) {
+    auto [it, primera] = d_->lineas.try_emplace(idConoc);
+    if (primera) {
+        d_->orden.push_back(idConoc);
+        if (!nueva) d_->guardados.push_back(idConoc);
+    }
+    Datos::DeUnConocimiento& l = it->second;
+    l.mercaderias.clear();
+    for (const T_mercaderia& m : mercaderias) l.mercaderias.push_back(m);
+    l.pagos.clear();
+    for (const T_pago& p : pagos) l.pagos.push_back(p);
+    // The keys the lines take as lines of that bill: their position, from 1.
+    int i = 0;
+    for (T_mercaderia& m : l.mercaderias) {
+        m.conocimiento = idConoc;
+        m.orden = ++i;
+    }
+    i = 0;
+    for (T_pago& p : l.pagos) {
+        p.conocimiento = idConoc;
+        p.orden = ++i;
+    }
+}
+
+namespace {
+
+// Rows inserted by one statement at most: statements stay well within what every engine takes.
+constexpr size_t kFilasPorInsert = 200;
+
+// Inserts `filas` (the columns selected) with one statement for each kFilasPorInsert of them.
+template <class R>
+void inserto_varias(TImpQuery& q, const Tabla<R>& tabla, const Seleccion& columnas,
+                    const std::vector<const R*>& filas) {
+    for (size_t desde = 0; desde < filas.size(); desde += kFilasPorInsert) {
+        std::vector<std::string> sentencia;
+        for (size_t i = desde; i < std::min(filas.size(), desde + kFilasPorInsert); ++i) {
+            // "insert into T (columns)", "values (...)": the first row's two lines, then each next row's
+            // values.
+            std::vector<std::string> una = tabla.insert(q, *filas[i], columnas);
+            if (sentencia.empty())
+                sentencia = std::move(una);
+            else
+                sentencia.back() += "," + una.back().substr(std::string_view("values ").size());
+        }
+        q.Ejecuto(sentencia);
+        q.Close();
+    }
+}
+
+}  // namespace
+
+void LineasDelGrupo::escribo(TImpQuery& q) {
+    if (!d_->guardados.empty()) {
+        std::string ids;
+        for (int id : d_->guardados) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+        for (const char* tabla : {"CONOC_MERCADERIAS", "CONOC_PAGOS"}) {
+            q.Ejecuto({std::string("delete from ") + tabla, "where idCono in (" + ids + ")"});
+            q.Close();
+        }
+    }
+    std::vector<const T_mercaderia*> mercaderias;
+    std::vector<const T_pago*> pagos;
+    for (int id : d_->orden) {
+        for (const T_mercaderia& m : d_->lineas[id].mercaderias) mercaderias.push_back(&m);
+        for (const T_pago& p : d_->lineas[id].pagos) pagos.push_back(&p);
+    }
+    inserto_varias(q, tabla_mercaderias(), columnas_mercaderias(), mercaderias);
+    inserto_varias(q, tabla_pagos(), columnas_pagos(), pagos);
+    d_ = std::make_unique<Datos>();
 }
 
 }  // namespace kalma

@@ -1,10 +1,15 @@
 #include "app/core/ImportoGuias.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/core/Guias.h"
 #include "app/core/LargoTextos.h"
 #include "data/TImpQuery.h"
+#include "data/Transaction.h"
 #include "records/Manifiesto.h"
 
 namespace kalma {
@@ -23,6 +28,42 @@ int cuento_conocimientos(TImpQuery& Cons, int idManif) {
         Cons.Close();
         return -1;
     }
+}
+
+// Guides stored in one transaction: fewer transactions, while the locks they hold keep another
+// workstation waiting only a moment.
+constexpr size_t kGuiasPorTransaccion = 100;
+
+// The bills of manifest `idManif` already stored for the guides pendientes[desde, hasta) that have no id
+// yet, by number, read under the manifest's lock inside the caller's transaction, so that another
+// workstation cannot store one of them meanwhile. Nothing when a stored number is not exactly one of the
+// guides' (a database that compares numbers loosely): then each guide looks its bill up itself.
+std::optional<std::unordered_map<std::string, int>> busco_conocimientos(TImpQuery& Cons, TGuias& guias,
+                                                                        const std::vector<int>& pendientes,
+                                                                        size_t desde, size_t hasta,
+                                                                        int idManif) {
+    std::unordered_map<std::string, int> halladas;
+    std::unordered_set<std::string> numeros;
+    std::string lista;
+    for (size_t k = desde; k < hasta; ++k) {
+        const TGuia& g = guias.Get_item(pendientes[k]);
+        if (g.id != 0 || !numeros.insert(g.Conocimiento).second) continue;
+        lista += (lista.empty() ? "" : ",") + Cons.StrQuoted(g.Conocimiento);
+    }
+    if (lista.empty()) return halladas;
+    Cons.Database->TakeLock("conocimientos." + std::to_string(idManif), kGuardandoManifiesto);
+    Cons.Abro({"select id, numero from CONOCIMIENTOS", "where manifiesto=" + std::to_string(idManif),
+               "and numero in (" + lista + ")"});
+    bool exactas = true;
+    for (; !Cons.Eof(); Cons.Next()) {
+        const std::string numero = Cons.FieldByName("numero").AsString();
+        if (!numeros.count(numero)) exactas = false;
+        // The first row of a number, as a lookup of that number alone takes it.
+        halladas.emplace(numero, Cons.FieldByName("id").AsInteger());
+    }
+    Cons.Close();
+    if (!exactas) return std::nullopt;
+    return halladas;
 }
 
 }  // namespace
@@ -72,8 +113,13 @@ ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::ve
         return r;
     }
     r.idManif = salvo_manifiesto(Cons, campos);
-    for (int i = 0; i < guias.Count(); ++i) {
-        if (!marcadas[static_cast<size_t>(i)]) continue;
+    std::vector<int> pendientes;
+    for (int i = 0; i < guias.Count(); ++i)
+        if (marcadas[static_cast<size_t>(i)]) pendientes.push_back(i);
+    // Each guide alone, in its own transaction: the run's way when the connection cannot hold one
+    // transaction for several, and the retry of a group that failed, so that the failure is told of the
+    // guide that caused it, with every guide before it stored.
+    auto una = [&](int i) {
         TGuia& g = guias.Get_item(i);
         try {
             g.Salvo(r.idManif, campos.master, Cons);
@@ -84,11 +130,74 @@ ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::ve
         }
         ++r.guardadas;
         r.guias.push_back({g.Conocimiento, g.id});
-        if (avance && !avance->paso(r.guardadas, r.marcadas)) {
-            r.detenida = r.guardadas < r.marcadas;
-            break;
+    };
+    DBConn& db = *Cons.Database;
+    const bool enGrupos = db.CanHoldTransaction() && !db.InTransaction();
+    for (size_t desde = 0; desde < pendientes.size();) {
+        const size_t hasta = std::min(pendientes.size(), desde + (enGrupos ? kGuiasPorTransaccion : 1));
+        if (!enGrupos) {
+            una(pendientes[desde]);
+            desde = hasta;
+            if (avance && !avance->paso(r.guardadas, r.marcadas)) break;
+            continue;
         }
+        // Several guides in one transaction, each still whole or absent: a kill or a failure undoes the
+        // group, and a failure then stores the group again guide by guide.
+        const int guardadasAntes = r.guardadas;
+        std::vector<int> idsAntes;
+        size_t fin = desde;
+        bool parar = false, espera = false, enGuia = false;
+        try {
+            Transaction tr(db, "guardar las guías");
+            auto halladas = busco_conocimientos(Cons, guias, pendientes, desde, hasta, r.idManif);
+            LineasDelGrupo lineas;
+            while (fin < hasta) {
+                TGuia& g = guias.Get_item(pendientes[fin]);
+                idsAntes.push_back(g.id);
+                const bool buscar = !halladas;
+                if (halladas && g.id == 0)
+                    if (auto h = halladas->find(g.Conocimiento); h != halladas->end()) g.id = h->second;
+                enGuia = true;
+                g.Salvo(r.idManif, campos.master, Cons, buscar, &lineas);
+                enGuia = false;
+                if (halladas) halladas->emplace(g.Conocimiento, g.id);
+                ++r.guardadas;
+                r.guias.push_back({g.Conocimiento, g.id});
+                ++fin;
+                if (!avance) continue;
+                // A pause must not keep the group's locks from other workstations: the group ends first.
+                if (avance->en_pausa()) {
+                    espera = true;
+                    break;
+                }
+                if (!avance->paso(r.guardadas, r.marcadas)) {
+                    parar = true;
+                    break;
+                }
+            }
+            lineas.escribo(Cons);
+            tr.commit();
+        } catch (...) {
+            // Nothing of the group stayed: its guides are as they were before it.
+            for (size_t k = 0; k < idsAntes.size(); ++k)
+                guias.Get_item(pendientes[desde + k]).id = idsAntes[k];
+            r.guias.resize(r.guias.size() - static_cast<size_t>(r.guardadas - guardadasAntes));
+            r.guardadas = guardadasAntes;
+            // A database failure is told of its guide below; anything else goes on up as it is.
+            try {
+                throw;
+            } catch (const DatabaseError&) {
+            }
+            // Up to the guide that failed (the first when the group failed before any), or every guide
+            // the group stored when writing their lines or the commit failed.
+            if (enGuia || fin == desde) ++fin;
+            for (size_t k = desde; k < fin; ++k) una(pendientes[k]);
+        }
+        desde = fin;
+        if (espera && !avance->paso(r.guardadas, r.marcadas)) parar = true;
+        if (parar) break;
     }
+    r.detenida = r.guardadas < r.marcadas;
     if (avance) avance->fin(r.guardadas, r.marcadas);
     return r;
 }

@@ -48,9 +48,11 @@ class FalloGuia : public DatabaseError {
 // The run. `marcadas[i]` tells whether guide i is checked (one entry per guide). The four field checks
 // come first: the first that fails throws CampoFaltante and nothing is stored; then the texts against
 // their columns' widths (TextosLargos, naming every one, and nothing is stored). Then the manifest row,
-// then each checked guide in order, each in its own transaction; each stored guide keeps its bill id, so
-// running again over the same guides rewrites the same bills and stores nothing twice. A database error
-// ends the run where it happens (FalloGuia for a guide, DatabaseError for the manifest row).
+// then each checked guide in order, several to a transaction, each whole or not at all (a kill undoes the
+// group in course; a failure undoes it and stores it again guide by guide, so it is told of the guide that
+// caused it with every guide before it stored); each stored guide keeps its bill id, so running again over
+// the same guides rewrites the same bills and stores nothing twice. A database error ends the run where it
+// happens (FalloGuia for a guide, DatabaseError for the manifest row).
 //
 // `avance` (may be null) hears inicio with the guides checked before anything is stored, and paso after
 // each guide stored, with the guides stored so far (the window moves its bar and processes pending events

@@ -362,6 +362,10 @@ void TForm1::botonClick() {
                 form.espero_pausa();
                 return !form.detener_.load();
             }
+            bool en_pausa() override {
+                std::lock_guard<std::mutex> l(form.pausaMutex_);
+                return form.pausada_;
+            }
         } contador(*this);
         std::atomic<int>& guardadas = contador.guardadas;
         BarraQt progreso(*barra);
