@@ -243,6 +243,34 @@ TEST_P(BaseCourier, CompletaUnaBaseQueTieneParteDelEsquema) {
     EXPECT_TRUE(test::provisiono(*t).sinCambios());
 }
 
+// The starting goods types and carriers go into a broker's existing tables too, but only those missing:
+// a broker's own type under a shipped code keeps its description, a carrier of their own with a shipped
+// flight prefix keeps it alone, and nothing else of theirs changes. A second run adds nothing.
+TEST_P(BaseCourier, TiposDeMercaderiaYTransportistasSoloAgreganLosQueFaltan) {
+    t->exec("CREATE TABLE TIPOS_MERCADERIAS (codigo varchar(20), descripcion varchar(200))");
+    t->exec("INSERT INTO TIPOS_MERCADERIAS VALUES ('0001','VESTIMENTA PROPIA')");
+    t->exec("INSERT INTO TIPOS_MERCADERIAS VALUES ('ZZ','PROPIO')");
+    t->exec("CREATE TABLE TRANSPORTISTAS (nombre varchar(100), ruc varchar(20), prefijo varchar(10))");
+    t->exec("INSERT INTO TRANSPORTISTAS VALUES ('MI AEROLINEA','210000000018','UX')");
+    t->exec("INSERT INTO TRANSPORTISTAS VALUES ('IBERIA','219999999999',NULL)");
+
+    test::provisiono(*t);
+    EXPECT_EQ(uno("select descripcion from TIPOS_MERCADERIAS where codigo='0001'"), "VESTIMENTA PROPIA");
+    EXPECT_EQ(uno("select descripcion from TIPOS_MERCADERIAS where codigo='ZZ'"), "PROPIO");
+    EXPECT_EQ(uno("select descripcion from TIPOS_MERCADERIAS where codigo='0002'"), "LIBROS E IMPRESOS");
+    EXPECT_EQ(uno("select count(*) from TIPOS_MERCADERIAS"), "17");
+    EXPECT_EQ(t->rows("select nombre, ruc from TRANSPORTISTAS where prefijo='UX'"),
+              std::vector<std::string>{"MI AEROLINEA|210000000018"});
+    EXPECT_EQ(t->rows("select ruc, prefijo from TRANSPORTISTAS where nombre='IBERIA'"),
+              std::vector<std::string>{"219999999999|"});
+    EXPECT_EQ(uno("select nombre from TRANSPORTISTAS where prefijo='LA'"), "LATAM AIRLINES");
+    EXPECT_EQ(uno("select count(*) from TRANSPORTISTAS"), "15");  // 2 of theirs, 13 of the 15 shipped
+
+    const auto antes = cuentas();
+    EXPECT_TRUE(test::provisiono(*t).sinCambios());
+    EXPECT_EQ(cuentas(), antes);
+}
+
 // A run cut short after adding a reference column (MariaDB commits each table change on its own) left
 // it without values in any row: the next run gives them, and touches no column a row has a value in.
 TEST_P(BaseCourier, UnaColumnaAgregadaSinSusValoresSeCompleta) {

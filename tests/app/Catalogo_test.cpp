@@ -44,7 +44,7 @@ TEST_P(KalmaCatalogo, ListsEachCatalogAsItsFillDoes) {
         {{"documentos"}, "6\tCEDULA DE IDENTIDAD", 8},
         {{"pesos"}, "G\t0.001", 4},
         {{"lugares", "--pais", "uy"}, "MVD\tMONTEVIDEO", 2},
-        {{"transportistas"}, "", 0},
+        {{"transportistas"}, "\tAEROLINEAS ARGENTINAS", 15},
         {{"clientes"}, "", 0},
     };
     for (const auto& c : casos) {

@@ -54,6 +54,7 @@ class LocaleComa {
 }  // namespace
 
 TEST_P(CatalogosChicos, Carriers) {
+    t->exec("delete from TRANSPORTISTAS");  // a broker without carriers, not the starting set
     T_transportista tr(&t->conn());
     std::string nom = "sin tocar";
     EXPECT_EQ(tr.empresas_importacion(nom), 0);

@@ -21,6 +21,7 @@ struct Esquema {
     std::vector<IndiceSql> indices;
     struct Datos {
         std::vector<std::string> clave;
+        std::vector<std::string> completar;  // columns that find a shipped row in an existing table
         std::vector<FilaSql> filas;
     };
     std::map<std::string, Datos> datos;  // by upper-case table name
@@ -46,6 +47,7 @@ Esquema leo_esquema() {
             if (!leo_fila(s, f)) throw DatabaseError("Fila de datos no reconocida en " + nombre + ": " + s);
             auto& d = e.datos[mayusculas_ascii(f.tabla)];
             d.clave = clave_de_datos(a.texto);
+            d.completar = completar_de_datos(a.texto);
             d.filas.push_back(std::move(f));
         }
     }
@@ -174,6 +176,7 @@ class Aprovisionador {
             for (const auto& c : agregadas) informe_.columnasAgregadas.push_back(t.nombre + "." + c);
             informe_.filasCompletadas += completadas;
         }
+        if (d && !d->completar.empty()) informe_.filasInsertadas += agrego_faltantes(t, *d);
         for (const auto* i : indices) {
             if (existe_indice(*i)) continue;
             try {
@@ -237,6 +240,25 @@ class Aprovisionador {
         }
         tr.commit();
         return completadas;
+    }
+
+    // The shipped rows that the table lacks, all in one transaction: a row is there when an existing row
+    // has its value in any of the `completar` columns (so a broker's carrier under another name keeps its
+    // flight prefix alone). Existing rows are never changed. Answers how many rows were added.
+    int agrego_faltantes(const TablaSql& t, const Esquema::Datos& d) {
+        Transaction tr(db_, "completar los datos de referencia de " + t.nombre);
+        int agregadas = 0;
+        for (const auto& f : d.filas) {
+            std::string where;
+            for (size_t n = 0; n < f.columnas.size(); ++n)
+                if (es_una_de(d.completar, f.columnas[n]))
+                    where += (where.empty() ? " where " : " or ") + f.columnas[n] + "=" + f.valores[n];
+            if (where.empty() || primera_celda("select count(*) from " + t.nombre + where) != "0") continue;
+            q_.Ejecuto({fila_en(f, t.nombre)});
+            ++agregadas;
+        }
+        tr.commit();
+        return agregadas;
     }
 
     // A column added to a table that has rows cannot be NOT NULL or a key.

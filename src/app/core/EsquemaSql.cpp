@@ -111,8 +111,11 @@ std::vector<std::string> sentencias_sql(const std::string& texto) {
     return salida;
 }
 
-std::vector<std::string> clave_de_datos(const std::string& texto) {
-    const std::string marca = "-- clave:";
+namespace {
+
+// The comma-separated values of the line "-- <nombre>: a,b" of a seed file.
+std::vector<std::string> lista_de_datos(const std::string& texto, const std::string& nombre) {
+    const std::string marca = "-- " + nombre + ":";
     std::vector<std::string> clave;
     size_t p = texto.find(marca);
     if (p == std::string::npos) return clave;
@@ -129,6 +132,16 @@ std::vector<std::string> clave_de_datos(const std::string& texto) {
         }
     }
     return clave;
+}
+
+}  // namespace
+
+std::vector<std::string> clave_de_datos(const std::string& texto) {
+    return lista_de_datos(texto, "clave");
+}
+
+std::vector<std::string> completar_de_datos(const std::string& texto) {
+    return lista_de_datos(texto, "completar");
 }
 
 bool leo_tabla(const std::string& sentencia, TablaSql& tabla) {

@@ -20,6 +20,9 @@ std::string texto_sql(const std::string& nombre);
 std::vector<std::string> sentencias_sql(const std::string& texto);
 // The values of the "-- clave: a,b" line of a seed file (the columns that identify a row).
 std::vector<std::string> clave_de_datos(const std::string& texto);
+// The values of the "-- completar: a,b" line of a seed file: the columns by which a shipped row is looked
+// for in a table that already exists; a row that no existing row matches in any of them is added.
+std::vector<std::string> completar_de_datos(const std::string& texto);
 
 struct ColumnaSql {
     std::string nombre;
