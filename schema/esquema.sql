@@ -98,6 +98,8 @@ CREATE INDEX CONOCIMIENTOSX02 ON CONOCIMIENTOS (manifiesto, numero);
 CREATE INDEX CONOCIMIENTOSX03 ON CONOCIMIENTOS (numero);
 CREATE INDEX CONOCIMIENTOSX04 ON CONOCIMIENTOS (padre);
 CREATE INDEX CONOCIMIENTOSX05 ON CONOCIMIENTOS (NumeroCons);
+-- The goods and shipment-type reports reach the bills of one shipment type without reading their rows.
+CREATE INDEX CONOCIMIENTOSX06 ON CONOCIMIENTOS (TipoEnvio, manifiesto, id);
 
 -- Detail tables: several lines per bill, so their indexes never refuse a second line. Tables that are
 -- filled by inserts without a column list keep their column order.

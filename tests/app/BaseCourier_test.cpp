@@ -46,7 +46,7 @@ class BaseCourier : public ::testing::TestWithParam<Engine> {
 TEST_P(BaseCourier, CreaTodoYUnaSegundaVezNoCambiaNada) {
     const InformeBase primera = test::provisiono(*t);
     EXPECT_EQ(primera.tablasCreadas.size(), 31u);
-    EXPECT_EQ(primera.indicesCreados.size(), 44u);
+    EXPECT_EQ(primera.indicesCreados.size(), 45u);
     EXPECT_GT(primera.filasInsertadas, 800);
     EXPECT_TRUE(primera.columnasAgregadas.empty());
     EXPECT_TRUE(primera.avisos.empty());
