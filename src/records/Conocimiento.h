@@ -12,6 +12,7 @@
 
 #include "records/DetallesConocimiento.h"
 #include "records/ErroresConoc.h"
+#include "services/DateTime.h"
 #include "services/Models.h"
 
 namespace kalma {
@@ -19,6 +20,9 @@ namespace kalma {
 class DBConn;
 class TImpQuery;
 class T_configuracion;
+class T_cou_vistas;
+class TUc;
+class Tmonedas;
 
 // What a row of CONOCIMIENTOS holds: the stored fields of the bill record, apart from its lines and its
 // query objects, so that an import can fill one without a record.
@@ -189,6 +193,26 @@ class T_conocimiento : public FilaConocimiento {
     T_vuces vuces;
     T_errores_conoc errores;
 
+    // The bill lists and reports (ListasConocimientos.h), on the record's own query objects.
+    // The shared list columns the manifest's bill list shows (not owned).
+    void seteo_vistas(T_cou_vistas* vistas) { vistas_ = vistas; }
+    // The catalogs that name a goods line's commercial unit and currency (not owned; none: left empty).
+    void seteo_catalogos_listas(TUc* uc, Tmonedas* monedas) {
+        uc_ = uc;
+        monedas_ = monedas;
+    }
+    // Without the list columns set, throws std::logic_error.
+    void cargo_listview(ListModel& lista, int manif, int item_sel, int top, const std::string& master,
+                        int tipo, StatusBarModel* barra, int campo_a_ordenar, bool ascendente,
+                        bool ver_agrupadas, ProgressBar& barraProgreso, const std::string& guia_sel);
+    void cargo_combo_master(int idmanif, ComboModel& master, bool todos);
+    void cargo_lista_de_numeros(ListModel& lista, int idManif);
+    void cargoListaDeConocimientos(ListModel& lista, int tipoEnvio, const std::string& desde,
+                                   const std::string& hasta, StatusBarModel* status);
+    void cantidadPorTiposDeMercaderia(ListModel& lista, int codigoManif, TDateTime desde, TDateTime hasta,
+                                      const std::string& codigoMercaderia);
+    void tiposDeMercaderiaEnConocimiento(ListModel& lista, int codigoConoc, int idManifiesto);
+
     // A further query object for callers; the record does not use it.
     TImpQuery& cons_Rep() { return *cons_Rep_; }
 
@@ -200,6 +224,9 @@ class T_conocimiento : public FilaConocimiento {
     DBConn* db_;
     const T_configuracion* configuracion_ = nullptr;
     FuenteDex fuenteDex_;
+    T_cou_vistas* vistas_ = nullptr;
+    TUc* uc_ = nullptr;
+    Tmonedas* monedas_ = nullptr;
     std::unique_ptr<TImpQuery> cons, cons1, cons_numeracion, cons_Rep_;
 };
 

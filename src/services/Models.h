@@ -63,6 +63,9 @@ class ListModel {
     std::vector<ListColumn> columns;
     std::vector<ListRow> rows;
     int updateDepth = 0;
+    int itemIndex = -1;    // the selected row, or -1
+    int topIndex = -1;     // the row to scroll to the top of the view, or -1 to leave the view as it is
+    bool focused = false;  // the list asks for the focus, its selected row in view
 
     void beginUpdate() { ++updateDepth; }
     void endUpdate() {

@@ -77,6 +77,7 @@ T_cou_vistas& Compartidos::vistas() {
         if (!tiposDocumento_) tiposDocumento_ = std::make_unique<T_tipos_documento>(&db_);
         vistas->seteo_catalogos(tipoEnvio_.get(), monedas_.get(), tiposDocumento_.get());
         vistas_ = std::move(vistas);
+        conocimiento_->seteo_vistas(vistas_.get());  // the bill list of a manifest shows these columns
     }
     return *vistas_;
 }
