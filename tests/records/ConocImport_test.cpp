@@ -357,6 +357,8 @@ TEST_P(ConocImport, CargoDiceSiLoEncontroYBajaBorraTodo) {
 }
 
 TEST_P(ConocImport, ManifiestosDeLaImportacion) {
+    t->exec("delete from TRANSPORTISTAS where prefijo='UX'");  // the broker's own UX carrier, not the
+                                                               // starting one
     t->exec(
         "insert into TRANSPORTISTAS (nombre, ruc, prefijo) values ('AEROLINEA UX', '210000000019', 'UX')");
     t->exec(
