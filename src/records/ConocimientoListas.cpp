@@ -58,7 +58,19 @@ void cargo_listview(TImpQuery& cons, T_cou_vistas& vistas, ListModel& lista, int
         lista.itemIndex = -1;
         lista.topIndex = -1;
         lista.focused = false;
-        std::vector<std::string> sql{"select * from CONOCIMIENTOS", "where manifiesto=" + n(manif)};
+        // The columns the list shows and those its rows need, each as the bill table spells it: fetching
+        // every column of every row is most of a long list's time.
+        std::vector<std::string> nombres{"id", "numero", "bultos", "pesobruto", "estado", "numerado"};
+        for (int i = 0; i < vistas.count_visibles(); ++i)
+            if (const T_cou_vista* v = vistas.getvisible(i))
+                if (const auto* c = tabla_conocimientos().columna(v->campo))
+                    if (std::none_of(nombres.begin(), nombres.end(),
+                                     [&](const std::string& x) { return tabla::mismo_nombre(x, c->nombre); }))
+                        nombres.emplace_back(c->nombre);
+        std::string lista_sql;
+        for (const auto& x : nombres) lista_sql += (lista_sql.empty() ? "" : ", ") + x;
+        std::vector<std::string> sql{"select " + lista_sql + " from CONOCIMIENTOS",
+                                     "where manifiesto=" + n(manif)};
         if (!master.empty() && master.find("-- ") == std::string::npos)
             sql.push_back("and master=" + cons.StrQuoted(master, true, false));
         if (master.find("-- S") != std::string::npos) sql.push_back("and master=" + cons.StrQuoted(""));
