@@ -5,6 +5,7 @@
 #include "catalogs/Transportista.h"
 #include "data/TImpQuery.h"
 #include "records/Configuracion.h"
+#include "records/ListasConocimientos.h"
 #include "records/OperacionesConocimiento.h"
 #include "services/Utilidades.h"
 
@@ -163,6 +164,38 @@ int T_conocImport::errores_conoc(bool envio) {
 
 void T_conocImport::cargo_lista_errores(ListModel& lista) const {
     kalma::cargo_lista_errores(errores, lista);
+}
+
+void T_conocImport::cargo_listview(ListModel& lista, int manif, int item_sel, int top,
+                                   const std::string& master, int tipo, StatusBarModel* barra,
+                                   int campo_a_ordenar, bool ascendente, bool ver_agrupadas,
+                                   const std::string& guia_sel) {
+    if (!vistas_) throw std::logic_error("La lista de conocimientos no tiene sus columnas (seteo_vistas)");
+    TImpQuery q(db_, true);
+    ProgressBar sinBarra;
+    listas::cargo_listview(q, *vistas_, lista, manif, item_sel, top, master, tipo, barra, campo_a_ordenar,
+                           ascendente, ver_agrupadas, sinBarra, guia_sel);
+}
+
+void T_conocImport::cargo_combo_master(int idmanif, ComboModel& master, bool todos) {
+    TImpQuery q(db_, true);
+    listas::cargo_combo_master(q, idmanif, master, todos);
+}
+
+void T_conocImport::cargo_lista_de_numeros(ListModel& lista, int idManif) {
+    TImpQuery q(db_, true);
+    listas::cargo_lista_de_numeros(q, lista, idManif);
+}
+
+void T_conocImport::cantidadPorTiposDeMercaderia(ListModel& lista, int codigoManif, TDateTime desde,
+                                                 TDateTime hasta, const std::string& codigoMercaderia) {
+    TImpQuery q(db_, true);
+    listas::cantidadPorTiposDeMercaderia(q, lista, codigoManif, desde, hasta, codigoMercaderia);
+}
+
+void T_conocImport::tiposDeMercaderiaEnConocimiento(ListModel& lista, int codigoConoc, int idManifiesto) {
+    TImpQuery q(db_, true);
+    listas::tiposDeMercaderiaEnConocimiento(q, uc_, monedas_, lista, codigoConoc, idManifiesto);
 }
 
 std::string T_conocImport::saco_mayor_y_menor(const std::string& s) {

@@ -22,7 +22,10 @@ namespace kalma {
 class DBConn;
 class TImpQuery;
 class T_configuracion;
+class T_cou_vistas;
 class T_transportista;
+class TUc;
+class Tmonedas;
 
 class T_conocImport : public FilaConocimiento {
   public:
@@ -86,6 +89,24 @@ class T_conocImport : public FilaConocimiento {
     // One row per finding of the last validation, in order: caption the text, image index the severity.
     void cargo_lista_errores(ListModel& lista) const;
 
+    // The bill lists and reports, filled as the bill record fills them, each on a query object of its own.
+    // The shared list columns the manifest's bill list shows (not owned).
+    void seteo_vistas(T_cou_vistas* vistas) { vistas_ = vistas; }
+    // The catalogs that name a goods line's commercial unit and currency (not owned; none: left empty).
+    void seteo_catalogos_listas(TUc* uc, Tmonedas* monedas) {
+        uc_ = uc;
+        monedas_ = monedas;
+    }
+    // Without the list columns set, throws std::logic_error.
+    void cargo_listview(ListModel& lista, int manif, int item_sel, int top, const std::string& master,
+                        int tipo, StatusBarModel* barra, int campo_a_ordenar, bool ascendente,
+                        bool ver_agrupadas, const std::string& guia_sel);
+    void cargo_combo_master(int idmanif, ComboModel& master, bool todos);
+    void cargo_lista_de_numeros(ListModel& lista, int idManif);
+    void cantidadPorTiposDeMercaderia(ListModel& lista, int codigoManif, TDateTime desde, TDateTime hasta,
+                                      const std::string& codigoMercaderia);
+    void tiposDeMercaderiaEnConocimiento(ListModel& lista, int codigoConoc, int idManifiesto);
+
     // `s` without its "<" and ">" characters.
     static std::string saco_mayor_y_menor(const std::string& s);
     // Removes "<" and ">" from the text fields.
@@ -108,6 +129,9 @@ class T_conocImport : public FilaConocimiento {
     DBConn* db_;
     const T_configuracion* configuracion_ = nullptr;
     FuenteDex fuenteDex_;
+    T_cou_vistas* vistas_ = nullptr;
+    TUc* uc_ = nullptr;
+    Tmonedas* monedas_ = nullptr;
 };
 
 // One imported bill: the file it came from and its record.

@@ -11,11 +11,16 @@
 #include <memory>
 #include <sstream>
 
+#include "catalogs/Monedas.h"
+#include "catalogs/TipoEnvio.h"
+#include "catalogs/TiposDocumento.h"
 #include "catalogs/Transportista.h"
+#include "catalogs/Uc.h"
 #include "data/TImpQuery.h"
 #include "records/Configuracion.h"
 #include "records/ConocImport.h"
 #include "records/Conocimiento.h"
+#include "records/CouVistas.h"
 #include "records/Manifiesto.h"
 #include "support/Provision.h"
 #include "support/TestDatabase.h"
@@ -472,6 +477,99 @@ TEST_P(ConocImport, ListaDeImportacion) {
     }
     EXPECT_EQ(ok.conoc->id, guardada.id);
     EXPECT_EQ(aviso.conoc->id, 0);
+}
+
+TEST_P(ConocImport, ListasComoLasDelConocimiento) {
+    // Two bills of a stored manifest with goods lines of a goods type the database knows, one of them
+    // grouped; each list of the imported bill is the bill record's, row for row.
+    T_manifiesto manifiesto(&t->conn());
+    manifiesto.inicializar();
+    manifiesto.numero_manif = "UX 77";
+    manifiesto.arribo = EncodeDate(2024, 3, 15);
+    manifiesto.salvo();
+    const int m = manifiesto.id;
+    const std::string tipoMercaderia = t->scalar("select min(codigo) from TIPOS_MERCADERIAS");
+    ASSERT_NE(tipoMercaderia, "");
+    for (const char* numero : {"KQZ0001", "KQZ0002"}) {
+        T_conocImport c(&t->conn());
+        static_cast<FilaConocimiento&>(c) = completa();
+        c.manifiesto = m;
+        c.numero = numero;
+        c.TipoEnvio = 8;
+        T_mercaderia& x = c.mercaderias.add();
+        x.tipoDeMercaderia = tipoMercaderia;
+        x.descripcion = "Libros";
+        x.cantidad = 2;
+        x.valor = 10.5;
+        TImpQuery cons(&t->conn(), true);
+        c.salvo(cons);
+    }
+    T_tipo_envio tiposEnvio(&t->conn());
+    Tmonedas monedas(&t->conn(), false);
+    T_tipos_documento tiposDocumento(&t->conn());
+    TUc uc(&t->conn(), false);
+    T_cou_vistas vistas(&t->conn());
+    vistas.seteo_catalogos(&tiposEnvio, &monedas, &tiposDocumento);
+    T_conocimiento registro(&t->conn(), false);
+    T_conocImport import(&t->conn());
+    ListModel sinColumnas;
+    EXPECT_THROW(import.cargo_listview(sinColumnas, m, -1, -1, "", 0, nullptr, 0, true, false, ""),
+                 std::logic_error);
+    for (auto* r : {&registro}) {
+        r->seteo_vistas(&vistas);
+        r->seteo_catalogos_listas(&uc, &monedas);
+    }
+    import.seteo_vistas(&vistas);
+    import.seteo_catalogos_listas(&uc, &monedas);
+    registro.seteo_padre(registro.doy_id_conoc_por_manif(m, "KQZ0002", 0),
+                         registro.doy_id_conoc_por_manif(m, "KQZ0001", 0));
+
+    const auto filas = [](const ListModel& l) {
+        std::vector<std::string> v;
+        for (const ListRow& r : l.rows) {
+            std::string f =
+                r.caption + "|" + std::to_string(r.imageIndex) + "|" + std::to_string(r.stateIndex);
+            for (const auto& x : r.subItems) f += "|" + x;
+            v.push_back(f);
+        }
+        return v;
+    };
+    const std::function<void(ListModel&, bool)> casos[] = {
+        [&](ListModel& l, bool imp) {
+            StatusBarModel barra;
+            ProgressBar progreso;
+            if (imp)
+                import.cargo_listview(l, m, -1, -1, "", 0, &barra, 0, true, true, "0002");
+            else
+                registro.cargo_listview(l, m, -1, -1, "", 0, &barra, 0, true, true, progreso, "0002");
+            l.add().caption = barra.panel(1);
+        },
+        [&](ListModel& l, bool imp) {
+            imp ? import.cargo_lista_de_numeros(l, m) : registro.cargo_lista_de_numeros(l, m);
+        },
+        [&](ListModel& l, bool imp) {
+            imp ? import.cantidadPorTiposDeMercaderia(l, m, 0, EncodeDate(2100, 1, 1), "")
+                : registro.cantidadPorTiposDeMercaderia(l, m, 0, EncodeDate(2100, 1, 1), "");
+        },
+        [&](ListModel& l, bool imp) {
+            imp ? import.tiposDeMercaderiaEnConocimiento(l, 0, m)
+                : registro.tiposDeMercaderiaEnConocimiento(l, 0, m);
+        },
+    };
+    int i = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(i++);
+        ListModel a, b;
+        caso(a, false);
+        caso(b, true);
+        EXPECT_GE(a.rows.size(), 2u);
+        EXPECT_EQ(filas(b), filas(a));
+    }
+    ComboModel ca, cb;
+    registro.cargo_combo_master(m, ca, true);
+    import.cargo_combo_master(m, cb, true);
+    ASSERT_EQ(cb.count(), ca.count());
+    EXPECT_EQ(cb.items.back().text, "369-1234 5675");
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, ConocImport, ::testing::ValuesIn(test::engines()),
