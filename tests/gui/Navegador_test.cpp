@@ -5,8 +5,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -211,6 +213,48 @@ TEST_F(Navegador, MuestraLasGuiasConLasColumnasConfiguradasSusTotalesYSuValidaci
     EXPECT_EQ(m.rowCount(), 0);
     EXPECT_EQ(n.panel1->text(), "Manifiesto sin guias -");
     EXPECT_EQ(n.panel0->text(), "Guías sin manifiesto");
+    EXPECT_TRUE(mensajes.textos.empty());
+}
+
+TEST_F(Navegador, OrdenaPorLaColumnaElegidaYFiltraPorMasterYAgrupadas) {
+    const int id = importo("UX 100", 2024, 3, 1);
+    const std::string delManifiesto = " and manifiesto=" + std::to_string(id);
+    uno("update CONOCIMIENTOS set master='M2' where numero='KQZ1003'" + delManifiesto);
+    uno("update CONOCIMIENTOS set estado=10 where numero='KQZ1004'" + delManifiesto);  // grouped
+    TNavegador& n = abro();
+    elijo("UX 100");
+    const ModeloFilas& m = n.filas_conocimientos();
+    EXPECT_EQ(captions(m), QStringList({"KQZ1001", "KQZ1002", "KQZ1003"}));
+
+    // The number's title, clicked again, turns the order round; the weight's sorts by weight.
+    QHeaderView& titulos = *n.conocimientos->horizontalHeader();
+    QTest::mouseClick(titulos.viewport(), Qt::LeftButton, {},
+                      QPoint(titulos.sectionViewportPosition(0) + 5, titulos.height() / 2));
+    EXPECT_EQ(captions(m), QStringList({"KQZ1003", "KQZ1002", "KQZ1001"}));
+    int peso = -1;
+    for (int c = 0; c < m.columnCount(); ++c)
+        if (compartidos->vistas().getvisible(c)->campo == "PesoBruto") peso = c;
+    ASSERT_GE(peso, 0);
+    QTest::mouseClick(titulos.viewport(), Qt::LeftButton, {},
+                      QPoint(titulos.sectionViewportPosition(peso) + 5, titulos.height() / 2));
+    EXPECT_EQ(captions(m), QStringList({"KQZ1002", "KQZ1001", "KQZ1003"}));  // 1.5, 4 and 12.345 kg
+
+    // Grouped bills on request.
+    QTest::mouseClick(n.verAgrupadas, Qt::LeftButton);
+    EXPECT_EQ(captions(m), QStringList({"KQZ1004", "KQZ1002", "KQZ1001", "KQZ1003"}));
+
+    // One master's bills, then all again.
+    QStringList masters;
+    for (int i = 0; i < n.master->count(); ++i) masters << n.master->itemText(i);
+    EXPECT_EQ(masters, QStringList({"-- Sin Asignar --", "-- Todos --", "369-1234 5675", "M2"}));
+    EXPECT_EQ(n.master->currentText(), "-- Todos --");
+    n.master->setFocus();
+    QTest::keyClick(n.master, Qt::Key_End);
+    EXPECT_EQ(captions(m), QStringList({"KQZ1003"}));
+    EXPECT_TRUE(n.panel1->text().startsWith("Guias: 1 ")) << n.panel1->text().toStdString();
+    QTest::keyClick(n.master, Qt::Key_Home);
+    EXPECT_EQ(m.rowCount(), 0);  // none without a master
+    EXPECT_EQ(n.panel1->text(), "Manifiesto sin guias -");
     EXPECT_TRUE(mensajes.textos.empty());
 }
 

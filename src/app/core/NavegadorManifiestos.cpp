@@ -1,7 +1,5 @@
 #include "app/core/NavegadorManifiestos.h"
 
-#include <charconv>
-
 #include "app/core/Compartidos.h"
 #include "data/DatabaseError.h"
 #include "data/TImpQuery.h"
@@ -9,21 +7,11 @@
 #include "records/Conocimiento.h"
 #include "records/CouVistas.h"
 #include "records/DetallesConocimiento.h"
+#include "records/ListasConocimientos.h"
 #include "records/Manifiesto.h"
 
 namespace kalma {
 namespace {
-
-std::string n(long v) {
-    return std::to_string(v);
-}
-
-// "." as the decimal separator whatever the user's locale.
-std::string con_decimales(double v, int decimales) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimales);
-    return std::string(buf, r.ptr);
-}
 
 // One list per kind of line: a column per field shown, a row per line.
 template <class C, class T>
@@ -65,25 +53,11 @@ void NavegadorManifiestos::cargo_manifiestos(ListModel& lista, int tipo, bool ar
 }
 
 void NavegadorManifiestos::cargo_conocimientos(ListModel& lista, StatusBarModel& barra, ProgressBar& progreso,
-                                               std::vector<int>& resultados, int idManif, int tipo) {
+                                               std::vector<int>& resultados, int idManif, int tipo,
+                                               const Orden& orden) {
     TImpQuery q(&compartidos_.db(), true);
-    const std::vector<std::string> delManifiesto{"select * from CONOCIMIENTOS",
-                                                 "where manifiesto=" + n(idManif), "order by numero"};
-    progreso.setPosition(0);
-    q.Abro(delManifiesto);
-    compartidos_.vistas().cargo_filas(lista, q);
-    q.Close();
-    double bultos = 0, kilos = 0;
-    q.Abro(delManifiesto);
-    for (; !q.Eof(); q.Next()) {
-        bultos += q.FieldByName("bultos").AsInteger();
-        kilos += q.FieldByName("pesobruto").AsFloat();
-    }
-    q.Close();
-    barra.setPanel(1, lista.count() == 0
-                          ? "Manifiesto sin guias -"
-                          : "Guias: " + n(lista.count()) + " Bultos: " + con_decimales(bultos, 2) +
-                                " Kilos: " + con_decimales(kilos, 3) + " -");
+    listas::cargo_listview(q, compartidos_.vistas(), lista, idManif, -1, -1, orden.master, 0, &barra,
+                           orden.columna, orden.ascendente, orden.agrupadas, progreso, "");
 
     // The checks as the bills will be sent: with the broker's switches and the export declarations.
     try {
@@ -97,13 +71,11 @@ void NavegadorManifiestos::cargo_conocimientos(ListModel& lista, StatusBarModel&
     resultados.assign(static_cast<size_t>(lista.count()), 0);
     for (int i = 0; i < lista.count(); ++i) {
         ListRow& fila = lista.rows[static_cast<size_t>(i)];
-        if (fila.stateIndex < 0) fila.stateIndex = static_cast<int>(fila.data);
         const auto it = hallados.find(fila.stateIndex);
         if (it == hallados.end()) continue;
         resultados[static_cast<size_t>(i)] = it->second.resultado;
         fila.note = it->second.hallazgos;
     }
-    progreso.setPosition(0);
 }
 
 int NavegadorManifiestos::cuento_conocimientos(int idManif) {
@@ -130,6 +102,11 @@ std::filesystem::path NavegadorManifiestos::escribo_xml(int idManif, const std::
 T_manifiesto& NavegadorManifiestos::manifiesto() {
     if (!manifiesto_) manifiesto_ = std::make_unique<T_manifiesto>(&compartidos_.db());
     return *manifiesto_;
+}
+
+void NavegadorManifiestos::cargo_masters(ComboModel& masters, int idManif) {
+    TImpQuery q(&compartidos_.db(), true);
+    listas::cargo_combo_master(q, idManif, masters, true);
 }
 
 bool NavegadorManifiestos::cargo_ficha(int id, FichaConocimiento& ficha) {

@@ -50,11 +50,23 @@ class NavegadorManifiestos {
     // number and stored date as sub-items, state index the id.
     void cargo_manifiestos(ListModel& lista, int tipo, bool archivados);
 
+    // How the bills of a manifest are listed: sorted by the shown column at `columna` (0-based; by number
+    // when there is none), ascending or not; only those of `master` ("-- Todos --" or empty: all;
+    // "-- Sin Asignar --": those without one); grouped bills (state 10) only with `agrupadas`.
+    struct Orden {
+        int columna = 0;
+        bool ascendente = true;
+        std::string master;
+        bool agrupadas = false;
+    };
     // The bills of manifest `idManif` (of direction `tipo`) with the configured list columns, state index
     // the bill id; the totals in panel 1 of `barra`; each row's tip the findings of its checks. `resultados`
     // gets each row's check result (0 nothing, 1 an error, 2 warnings only), row by row.
     void cargo_conocimientos(ListModel& lista, StatusBarModel& barra, ProgressBar& progreso,
-                             std::vector<int>& resultados, int idManif, int tipo);
+                             std::vector<int>& resultados, int idManif, int tipo, const Orden& orden);
+    // The masters of manifest `idManif` after "-- Sin Asignar --" and "-- Todos --"; the entry with the
+    // combo's text stays chosen, else "-- Todos --".
+    void cargo_masters(ComboModel& masters, int idManif);
 
     // The bill with id `id` with its lines; false when it is no longer stored.
     bool cargo_ficha(int id, FichaConocimiento& ficha);

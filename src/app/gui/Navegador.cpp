@@ -1,5 +1,6 @@
 #include "app/gui/Navegador.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -211,6 +213,16 @@ void TNavegador::construyo() {
     actualizar = new QPushButton(QStringLiteral("Actualizar"), this);
     actualizar->setObjectName("actualizar");
     arriba->addWidget(actualizar);
+    arriba->addSpacing(12);
+    arriba->addWidget(new QLabel(QStringLiteral("Master:"), this));
+    master = new QComboBox(this);
+    master->setObjectName("master");
+    master->setMinimumContentsLength(18);
+    master->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    arriba->addWidget(master);
+    verAgrupadas = new QCheckBox(QStringLiteral("Ver agrupadas"), this);
+    verAgrupadas->setObjectName("verAgrupadas");
+    arriba->addWidget(verAgrupadas);
     arriba->addStretch();
     capa->addLayout(arriba);
 
@@ -282,8 +294,26 @@ void TNavegador::construyo() {
     connect(vista, &QComboBox::currentIndexChanged, this,
             [this] { protegido([this] { cargo_manifiestos(); }); });
     connect(actualizar, &QPushButton::clicked, this, [this] { protegido([this] { cargo_manifiestos(); }); });
-    connect(manifiestos->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(manifiestos->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        protegido([this] {
+            cargo_masters();
+            muestro_conocimientos();
+        });
+    });
+    connect(master, &QComboBox::currentIndexChanged, this,
             [this] { protegido([this] { muestro_conocimientos(); }); });
+    connect(verAgrupadas, &QCheckBox::toggled, this,
+            [this] { protegido([this] { muestro_conocimientos(); }); });
+    // A click on a column's title sorts the bills by it; a second click turns the order round.
+    QHeaderView* titulos = conocimientos->horizontalHeader();
+    titulos->setSectionsClickable(true);
+    titulos->setSortIndicatorShown(true);
+    titulos->setSortIndicator(0, Qt::AscendingOrder);
+    connect(titulos, &QHeaderView::sectionClicked, this, [this](int columna) {
+        ascendente_ = columna == columnaOrden_ ? !ascendente_ : true;
+        columnaOrden_ = columna;
+        protegido([this] { muestro_conocimientos(); });
+    });
     connect(conocimientos, &QAbstractItemView::activated, this, &TNavegador::abro_conocimiento);
     connect(conocimientos->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& i) { verGuia->setEnabled(i.isValid()); });
@@ -378,15 +408,34 @@ void TNavegador::muestro_conocimientos() {
     progreso->setValue(0);
     progreso->show();
     BarraQt barraQt(*progreso);
-    modelo_.cargo_conocimientos(lista, barra, barraQt, resultados, id, tipoManif);
+    NavegadorManifiestos::Orden orden;
+    orden.columna = columnaOrden_;
+    orden.ascendente = ascendente_;
+    orden.master = master->currentText().toStdString();
+    orden.agrupadas = verAgrupadas->isChecked();
+    modelo_.cargo_conocimientos(lista, barra, barraQt, resultados, id, tipoManif, orden);
     progreso->hide();
     resultados_ = std::move(resultados);
     filasConoc_->reemplazo(std::move(lista));
     anchos(*conocimientos, filasConoc_->filas());
+    conocimientos->horizontalHeader()->setSortIndicator(
+        columnaOrden_, ascendente_ ? Qt::AscendingOrder : Qt::DescendingOrder);
     panel0->setText(descripcion_manifiesto(manifiestos->currentIndex().row()));
     panel1->setText(QString::fromStdString(barra.panel(1)));
     verGuia->setEnabled(false);
     actualizo_botones();
+}
+
+void TNavegador::cargo_masters() {
+    const QSignalBlocker sinAvisos(master);
+    master->clear();
+    int id = 0;
+    if (!manifiesto_elegido(id)) return;
+    ComboModel masters;
+    masters.text = "-- Todos --";  // a new manifest shows all its bills
+    modelo_.cargo_masters(masters, id);
+    agrego_items(*master, masters);
+    master->setCurrentIndex(masters.itemIndex);
 }
 
 bool TNavegador::manifiesto_guardado(int& id) const {

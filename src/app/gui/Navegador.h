@@ -14,6 +14,7 @@
 
 #include "app/core/NavegadorManifiestos.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QModelIndex;
@@ -78,8 +79,10 @@ class TNavegador : public QWidget {
     ModeloFilas& filas_manifiestos() { return *filasManif_; }
     ModeloFilas& filas_conocimientos() { return *filasConoc_; }
 
-    QComboBox* tipo = nullptr;   // INGRESO, EGRESO
-    QComboBox* vista = nullptr;  // Vigentes, Archivados
+    QComboBox* tipo = nullptr;          // INGRESO, EGRESO
+    QComboBox* vista = nullptr;         // Vigentes, Archivados
+    QComboBox* master = nullptr;        // the chosen manifest's masters: its bills of one master, or all
+    QCheckBox* verAgrupadas = nullptr;  // grouped bills listed too
     QPushButton* actualizar = nullptr;
     QTableView* manifiestos = nullptr;
     QTableView* conocimientos = nullptr;
@@ -108,6 +111,7 @@ class TNavegador : public QWidget {
   private:
     void construyo();
     void muestro_conocimientos();
+    void cargo_masters();
     // Runs a handler's body; an error that escapes it is shown with its text and the window goes on.
     void protegido(const std::function<void()>& cuerpo);
     QString descripcion_manifiesto(int fila) const;
@@ -123,6 +127,8 @@ class TNavegador : public QWidget {
     ModeloFilas* filasConoc_ = nullptr;
     std::vector<int> resultados_;
     QPointer<TFichaConocimiento> ficha_;
+    int columnaOrden_ = 0;  // the shown column the bills are sorted by
+    bool ascendente_ = true;
 };
 
 }  // namespace kalma
