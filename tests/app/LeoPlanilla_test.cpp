@@ -606,6 +606,7 @@ INSTANTIATE_TEST_SUITE_P(Motores, LeoPlanillaTest, ::testing::ValuesIn(test::eng
 
 TEST(Compartidos, CreatedOnAnEmptyDatabaseTheCatalogsSetUpTheirTables) {
     test::TestDatabase db(test::Engine::SQLite);
+    test::creo_tablas(db, {"OPER", "VISTASCONOC"});  // read, never made, by the shared objects
     Compartidos c(db.conn());
     EXPECT_EQ(db.scalar("select count(*) from MONEDAS"), "25");
     EXPECT_EQ(db.scalar("select count(*) from PAISESR"), "0");
@@ -619,6 +620,7 @@ TEST(Compartidos, WithoutTheConfigurationTablesTheRestIsMadeAndALaterLoadIsTried
     setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
     {
         test::TestDatabase db(test::Engine::SQLite);
+        test::creo_tablas(db, {"OPER", "VISTASCONOC"});
         Compartidos c(db.conn());  // no configuration tables: the import's objects are made all the same
         EXPECT_NE(c.aviso_configuracion().find("No se pudo leer la configuración"), std::string::npos);
         EXPECT_THROW(c.configuracion(), DatabaseError);

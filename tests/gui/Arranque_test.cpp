@@ -36,6 +36,22 @@ TEST(ArranqueVentana, SinBaseMuestraElMensajeYTerminaConUno) {
     EXPECT_EQ(programa.form(), nullptr);
 }
 
+TEST(ArranqueVentana, UnObjetoCompartidoQueNoSePuedeCrearSeNombraYTerminaConUno) {
+    BaseProvista base;
+    base.t().exec("DROP TABLE VISTASCONOC");
+    registro_dsn("KALMA_GUI_SIN_VISTAS", base.t().file());
+    Mensajes mensajes;
+    Programa programa;
+    EXPECT_EQ(programa.FormCreate({"/ALIAS=KALMA_GUI_SIN_VISTAS"}), 1);
+    ASSERT_EQ(mensajes.textos.size(), 1u);
+    EXPECT_EQ(mensajes.textos[0].rfind(
+                  "No se pudo crear el catálogo de vistas de las listas de conocimientos: ", 0),
+              0u)
+        << mensajes.textos[0];
+    EXPECT_EQ(programa.form(), nullptr);
+    EXPECT_EQ(programa.compartidos(), nullptr);
+}
+
 TEST(ArranqueVentana, ConBaseAbreLaVentanaConLosManifiestosRecientes) {
     BaseProvista base;
     // Offered: numbers dated within the last 30 days, each once, in order. Not offered: exactly 30 days

@@ -144,13 +144,12 @@ int validar(const QStringList& args) {
     Pedido p;
     if (const auto salida = leo_pedido(parser, args, p)) return *salida;
     DBConn db;
-    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
+    const auto compartidos = conecto_o_aviso(db, parser.alias());
+    if (!compartidos) return kSinBase;
     const auto ids = ids_pedidos(db, p);
     if (!ids) return kUso;
-    Compartidos compartidos(db);
-    compartidos.configuracion();  // the switches of the configurable checks
-    compartidos.dex();            // the declarations the bills are compared with
-    T_conocimiento& c = compartidos.conocimiento();
+    compartidos->configuracion();  // the switches of the configurable checks
+    T_conocimiento& c = compartidos->conocimiento();
     TImpQuery q(&db, true);
     std::map<int, int> tipos;
     bool hayErrores = false;

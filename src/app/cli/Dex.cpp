@@ -104,10 +104,10 @@ int listar(const QStringList& args) {
         return kUso;
     }
     DBConn db;
-    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
-    Compartidos compartidos(db);
+    const auto compartidos = conecto_o_aviso(db, parser.alias());
+    if (!compartidos) return kSinBase;
     ListModel lista;
-    compartidos.dex().cargo_lista(lista, desde, hasta, estado, parser.value("guia").toStdString());
+    compartidos->dex().cargo_lista(lista, desde, hasta, estado, parser.value("guia").toStdString());
     imprimo(
         lista,
         {{"codigo", true},
@@ -149,10 +149,10 @@ int pendientes(const QStringList& args) {
         return kUso;
     }
     DBConn db;
-    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
-    Compartidos compartidos(db);
+    const auto compartidos = conecto_o_aviso(db, parser.alias());
+    if (!compartidos) return kSinBase;
     ListModel lista;
-    compartidos.dex().cargo_listaDNA(lista, oper, 0);
+    compartidos->dex().cargo_listaDNA(lista, oper, 0);
     imprimo(
         lista,
         {{"codigo", true},
@@ -204,16 +204,16 @@ int xml(const QStringList& args) {
     std::string guia;
     if (const auto salida = leo_guia(parser, args, "kalma dex xml GUIA", guia)) return *salida;
     DBConn db;
-    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
-    Compartidos compartidos(db);
-    T_DEX& dex = compartidos.dex();
+    const auto compartidos = conecto_o_aviso(db, parser.alias());
+    if (!compartidos) return kSinBase;
+    T_DEX& dex = compartidos->dex();
     const int cod = dex.existe_dex_por_guia(guia);
     if (cod == 0 || !dex.cargo(cod)) {
         std::cerr << "No hay declaración de exportación de la guía " << guia << "\n";
         return kNoEncontrado;
     }
     const std::string garante =
-        parser.isSet("garante") ? parser.value("garante").toStdString() : compartidos.configuracion().email;
+        parser.isSet("garante") ? parser.value("garante").toStdString() : compartidos->configuracion().email;
     std::string doc;
     try {
         doc = dex.xml(garante);
@@ -384,9 +384,9 @@ int guardar(const QStringList& args) {
         return kUso;
     }
     DBConn db;
-    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
-    Compartidos compartidos(db);
-    T_DEX& d = compartidos.dex();
+    const auto compartidos = conecto_o_aviso(db, parser.alias());
+    if (!compartidos) return kSinBase;
+    T_DEX& d = compartidos->dex();
     if (codigo == 0) codigo = d.existe_dex_por_guia(guia);
     if (codigo != 0) {
         if (!d.cargo(codigo)) {
@@ -413,9 +413,9 @@ int borrar(const QStringList& args) {
     std::string guia;
     if (const auto salida = leo_guia(parser, args, "kalma dex borrar GUIA", guia)) return *salida;
     DBConn db;
-    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
-    Compartidos compartidos(db);
-    T_DEX& d = compartidos.dex();
+    const auto compartidos = conecto_o_aviso(db, parser.alias());
+    if (!compartidos) return kSinBase;
+    T_DEX& d = compartidos->dex();
     const int cod = d.existe_dex_por_guia(guia);
     if (cod == 0 || !d.cargo(cod)) {
         std::cerr << "No hay declaración de exportación de la guía " << guia << "\n";

@@ -133,7 +133,8 @@ int importar(const QStringList& args) {
     lectura.avance = &avanceLectura;
 
     DBConn db;
-    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
+    const auto compartidos = conecto_o_aviso(db, parser.alias());
+    if (!compartidos) return kSinBase;
     TImpQuery cons(&db, true);
 
     // As choosing the number in the window does, but only for what the command line left out.
@@ -147,14 +148,12 @@ int importar(const QStringList& args) {
         return kUso;
     }
 
-    Compartidos compartidos(db);
-    aviso_compartidos(compartidos);
     TGuias guias;
     ListModel lista;
     std::string status;
     ResultadoLectura leida;
     try {
-        leida = leo_planilla(compartidos, archivos[0].toStdString(), lectura, guias, lista, status);
+        leida = leo_planilla(*compartidos, archivos[0].toStdString(), lectura, guias, lista, status);
         if (leida.detenida) {
             std::cerr
                 << "Importación detenida durante la lectura de la planilla: no se guardó ninguna guía.\n";

@@ -94,6 +94,7 @@ int leer(const QStringList& args) {
     // in a throwaway one (removed after the connection closes).
     std::optional<QTemporaryDir> referencia;
     DBConn db;
+    std::unique_ptr<Compartidos> compartidos;
     if (const std::string motivo = sin_base_courier(parser.alias()); !motivo.empty()) {
         referencia.emplace();
         if (!referencia->isValid() ||
@@ -105,11 +106,11 @@ int leer(const QStringList& args) {
         std::cerr << "Aviso: " << motivo << "\n"
                   << "La planilla se lee con los catálogos de referencia de una base nueva; no se guarda "
                      "nada.\n";
-    } else if (!conecto_o_aviso(db, parser.alias())) {
-        return kSinBase;
+        compartidos = creo_compartidos_o_aviso(db);
+    } else {
+        compartidos = conecto_o_aviso(db, parser.alias());
     }
-    Compartidos compartidos(db);
-    aviso_compartidos(compartidos);
+    if (!compartidos) return kSinBase;
 
     // The guides and the list of a large manifest are some hundred thousand small blocks, and the program
     // ends once they are printed: they are left to the system at exit instead of being freed one by one
@@ -120,7 +121,7 @@ int leer(const QStringList& args) {
     std::string status;
     ResultadoLectura r;
     try {
-        r = leo_planilla(compartidos, abierta.get(), lectura, guias, lista, status);
+        r = leo_planilla(*compartidos, abierta.get(), lectura, guias, lista, status);
     } catch (const WorkbookError& e) {
         avance.borro();
         std::cerr << e.what() << "\n";

@@ -104,7 +104,8 @@ int mostrar(const QStringList& args) {
         return kUso;
     }
     DBConn db;
-    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
+    const auto compartidos = conecto_o_aviso(db, parser.alias());
+    if (!compartidos) return kSinBase;
     TImpQuery q(&db, true);
     const auto ids = doy_ids_manifiesto(q, numeros[0].toStdString(), fecha, tipo);
     if (ids.empty()) {
@@ -112,10 +113,9 @@ int mostrar(const QStringList& args) {
         return kUso;
     }
     if (parser.isSet("vista")) {
-        Compartidos compartidos(db);
         for (size_t i = 0; i < ids.size(); ++i) {
             if (i) std::cout << "\n";
-            muestro_vista(compartidos.vistas(), q, ids[i]);
+            muestro_vista(compartidos->vistas(), q, ids[i]);
         }
     } else {
         for (size_t i = 0; i < ids.size(); ++i) {

@@ -117,21 +117,25 @@ std::string Opciones::alias() const {
     return alias_de_argumentos(barra);
 }
 
-bool conecto_o_aviso(DBConn& db, const std::string& alias) {
-    std::string motivo;
-    if (conecto_base(db, alias, &motivo)) return true;
-    std::cerr << kNoSeConecto << "\n";
-    if (!motivo.empty()) std::cerr << motivo << "\n";
-    return false;
+std::unique_ptr<Compartidos> creo_compartidos_o_aviso(DBConn& db) {
+    std::unique_ptr<Compartidos> compartidos;
+    try {
+        compartidos = std::make_unique<Compartidos>(db);
+    } catch (const ErrorArranque& e) {
+        std::cerr << e.what() << "\n";
+        return nullptr;
+    }
+    if (!compartidos->aviso_configuracion().empty())
+        std::cerr << "Aviso: " << compartidos->aviso_configuracion() << "\n";
+    return compartidos;
 }
 
-}  // namespace kalma::cli
-
-namespace kalma::cli {
-
-void aviso_compartidos(const Compartidos& compartidos) {
-    if (!compartidos.aviso_configuracion().empty())
-        std::cerr << "Aviso: " << compartidos.aviso_configuracion() << "\n";
+std::unique_ptr<Compartidos> conecto_o_aviso(DBConn& db, const std::string& alias) {
+    std::string motivo;
+    if (conecto_base(db, alias, &motivo)) return creo_compartidos_o_aviso(db);
+    std::cerr << kNoSeConecto << "\n";
+    if (!motivo.empty()) std::cerr << motivo << "\n";
+    return nullptr;
 }
 
 }  // namespace kalma::cli

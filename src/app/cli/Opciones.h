@@ -3,15 +3,13 @@
 // Spanish, so all commands answer a wrong option the same way (its reason on stderr, exit 2).
 #include <QCommandLineParser>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/core/Compartidos.h"
 #include "data/DBConn.h"
-
-namespace kalma {
-class Compartidos;
-}
 
 namespace kalma::cli {
 
@@ -57,12 +55,15 @@ class Opciones {
     QStringList args_;
 };
 
-// Connects as the start-up does; when it cannot, prints "No se conecto a base de datos Courier" and the
-// reason when one is known.
-bool conecto_o_aviso(DBConn& db, const std::string& alias);
+// The start-up of a command that opens the courier database: connects as the window does and creates the
+// shared objects of the courier library on the connection, which must outlive them. When it cannot
+// connect, prints "No se conecto a base de datos Courier" and the reason when one is known; when an object
+// cannot be made, prints which one and why ("No se pudo crear ..."); either way answers none, and the
+// command exits kSinBase. What the objects could not set up without failing (the broker's configuration)
+// is told on stderr and the command goes on.
+std::unique_ptr<Compartidos> conecto_o_aviso(DBConn& db, const std::string& alias);
 
-// Prints on stderr what the shared objects could not set up (the broker's configuration) and the command
-// goes on without.
-void aviso_compartidos(const Compartidos& compartidos);
+// The shared objects on a connection already open, told as conecto_o_aviso tells them.
+std::unique_ptr<Compartidos> creo_compartidos_o_aviso(DBConn& db);
 
 }  // namespace kalma::cli

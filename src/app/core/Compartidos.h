@@ -1,81 +1,132 @@
 #pragma once
 // The process-wide objects of the courier library. Both programs create one Compartidos right after the
-// shared connection is up; its constructor builds the catalogs in the library's fixed order, because their
-// constructors check, create and upgrade tables and that order is the order of the schema work.
+// shared connection is up; its constructor builds every object in the library's fixed order, because their
+// constructors check, create and upgrade tables and that order is the order of the schema work. Every
+// object lives as long as the Compartidos, and the rest of the program takes each one as there.
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 namespace kalma {
 
 class DBConn;
+class TUc;
+class T_tipo_pagos;
+class T_tipo_doc_dna;
+class T_manifiesto;
+class T_conocimiento;
+class T_cou_pesos;
 class T_tipo_envio;
 class TPaises;
 class Tmonedas;
-class T_tipocambio;
-class CambioMonedas;
-class T_conocimiento;
+class T_lugares;
+class T_transportista;
 class T_configuracion;
+class T_operaciones;
+class T_cou_vistas;
+class T_tipocambio;
 class T_cliente;
 class T_DEX;
-class T_cou_vistas;
 class T_tipos_documento;
+class CambioMonedas;
+
+// A shared object that could not be made: which one, and why. what() is the sentence the programs show,
+// "No se pudo crear <objeto>: <motivo>".
+class ErrorArranque : public std::runtime_error {
+  public:
+    ErrorArranque(int orden, std::string objeto, std::string motivo);
+    int orden() const { return orden_; }                   // its place in the order of creation, from 1
+    const std::string& objeto() const { return objeto_; }  // "el catálogo de operaciones"
+    const std::string& motivo() const { return motivo_; }  // the error its constructor raised
+
+  private:
+    int orden_;
+    std::string objeto_;
+    std::string motivo_;
+};
 
 class Compartidos {
   public:
-    // Creates the objects in order on `db`, which must outlive this object. An error that a constructor
-    // lets through leaves no half-built set behind: it reaches the caller and nothing is kept.
-    explicit Compartidos(DBConn& db);
+    // Hears each object's place (from 1) and name just before it is made.
+    using AntesDeCrear = std::function<void(int orden, const std::string& objeto)>;
+
+    // Creates the objects in order on `db`, which must outlive this object, and wires each record to the
+    // catalogs it reads. An object whose constructor fails raises ErrorArranque naming it, and nothing is
+    // kept: the objects before it are released, those after it are not made. The one exception is the
+    // broker's configuration (see configuracion()).
+    explicit Compartidos(DBConn& db, const AntesDeCrear& antes = {});
     ~Compartidos();
     Compartidos(const Compartidos&) = delete;
     Compartidos& operator=(const Compartidos&) = delete;
 
+    // The name of the object at place `orden` (1 to kObjetos), as ErrorArranque gives it.
+    static const char* nombre_objeto(int orden);
+    static constexpr int kObjetos = 21;
+
     DBConn& db() const { return db_; }
-    T_conocimiento& conocimiento() const { return *conocimiento_; }
-    T_tipo_envio& tipo_envio() const { return *tipoEnvio_; }
-    TPaises& paises() const { return *paises_; }
-    Tmonedas& monedas() const { return *monedas_; }
-    T_tipocambio& tipocambio() const { return *tipoCambio_; }
-    // The broker's configuration (12 in the order below), made and loaded in its place at creation and
-    // read by the shared bill record (prefix of new bill numbers, removal of spaces). The import reads none
-    // of it, so a database whose configuration cannot be loaded (its tables missing) still gets every
-    // other object: the load's error is kept in aviso_configuracion() for the program to tell, and the
-    // next call of configuracion() tries again, its error reaching the caller.
+    TUc& uc() const { return *uc_; }                                    // 1
+    T_tipo_pagos& tipo_pagos() const { return *tipoPagos_; }            // 2
+    T_tipo_doc_dna& tipo_doc_dna() const { return *tipoDocDna_; }       // 3
+    T_manifiesto& manifiesto() const { return *manifiesto_; }           // 4
+    T_conocimiento& conocimiento() const { return *conocimiento_; }     // 5
+    T_cou_pesos& cou_pesos() const { return *couPesos_; }               // 6
+    T_tipo_envio& tipo_envio() const { return *tipoEnvio_; }            // 7
+    TPaises& paises() const { return *paises_; }                        // 8
+    Tmonedas& monedas() const { return *monedas_; }                     // 9
+    T_lugares& lugares() const { return *lugares_; }                    // 10
+    T_transportista& transportista() const { return *transportista_; }  // 11
+    // The broker's configuration (12), made and loaded in its place and read by the shared bill record
+    // (prefix of new bill numbers, removal of spaces, the configurable checks). Reading and importing
+    // guides need none of it, so a database whose configuration cannot be loaded (its tables missing)
+    // still gets every other object: the load's error is kept in aviso_configuracion() for the program to
+    // tell, and the next call of configuracion() tries again, its error reaching the caller.
     T_configuracion& configuracion();
     // Why the configuration could not be loaded at creation, in Spanish; empty when it was.
     const std::string& aviso_configuracion() const { return avisoConfiguracion_; }
-    // The export declarations (21), on the second clients catalog (20) and the shared currencies, made on the
-    // first call: the import never reads them. Their tables are completed then, and from then on the shared
-    // bill record's checks compare each bill with the declaration of its guide number.
-    T_DEX& dex();
-    // The columns of the bill lists (16 in the order below), read on the first call: the import never
-    // reads them, so a database without VISTASCONOC still gets every other object. They name shipment
-    // types and currencies through the shared catalogs. An error of that read reaches the caller, and the
-    // next call tries again.
-    T_cou_vistas& vistas();
+    T_operaciones& operaciones() const { return *operaciones_; }  // 13
+    T_lugares& lugares2() const { return *lugares2_; }            // 14
+    // The columns of the bill lists (15); they name shipment types and currencies through the shared
+    // catalogs.
+    T_cou_vistas& vistas() const { return *vistas_; }
+    T_tipocambio& tipocambio() const { return *tipoCambio_; }  // 18
+    T_cliente& clientes() const { return *clientes_; }         // 19
+    T_cliente& clientes2() const { return *clientes2_; }       // 20
+    // The export declarations (21), on the second clients catalog, the commercial units and the shared
+    // currencies. The shared bill record's checks compare each bill with the declaration of its guide.
+    T_DEX& dex() const { return *dex_; }
 
   private:
+    void creo_configuracion();
+
     DBConn& db_;
-    // In order of creation. Each number is the object's place in the start-up order of all the shared
-    // objects (commercial units, payment and DNA document types, the manifest and bill records and weight
-    // units come before the shipment types; places, carriers, configuration, operations, second places,
-    // list views and the bill and manifest collections before the exchange rates; the two clients
-    // catalogs and export declarations after them), of which these are the ones this program uses.
-    std::unique_ptr<T_conocimiento> conocimiento_;  // 5: the bill record, with its index upkeep
-    std::unique_ptr<T_tipo_envio> tipoEnvio_;       // 7: shipment types
-    std::unique_ptr<TPaises> paises_;               // 8: countries
-    std::unique_ptr<Tmonedas> monedas_;             // 9: currencies, Cod false
-    std::unique_ptr<T_tipocambio> tipoCambio_;      // 18: exchange rates
+    // In order of creation; the bill and manifest collections of an import (16 and 17) hold no database
+    // object and come between the list views and the exchange rates.
+    std::unique_ptr<TUc> uc_;
+    std::unique_ptr<T_tipo_pagos> tipoPagos_;
+    std::unique_ptr<T_tipo_doc_dna> tipoDocDna_;
+    std::unique_ptr<T_manifiesto> manifiesto_;
+    std::unique_ptr<T_conocimiento> conocimiento_;  // with its index upkeep
+    std::unique_ptr<T_cou_pesos> couPesos_;
+    std::unique_ptr<T_tipo_envio> tipoEnvio_;
+    std::unique_ptr<TPaises> paises_;
+    std::unique_ptr<Tmonedas> monedas_;  // Cod false
+    std::unique_ptr<T_lugares> lugares_;
+    std::unique_ptr<T_transportista> transportista_;
     std::mutex configuracionMutex_;
-    std::unique_ptr<T_configuracion> configuracion_;  // 12: configuration
+    std::unique_ptr<T_configuracion> configuracion_;
     std::string avisoConfiguracion_;
-    std::mutex dexMutex_;
-    std::unique_ptr<T_cliente> clientes2_;  // 20: second clients catalog, on first use of the declarations
-    std::unique_ptr<T_DEX> dex_;            // 21: export declarations, on first use
-    std::mutex vistasMutex_;
+    std::unique_ptr<T_operaciones> operaciones_;
+    std::unique_ptr<T_lugares> lugares2_;
+    std::unique_ptr<T_cou_vistas> vistas_;
+    std::unique_ptr<T_tipocambio> tipoCambio_;
+    std::unique_ptr<T_cliente> clientes_;
+    std::unique_ptr<T_cliente> clientes2_;
+    std::unique_ptr<T_DEX> dex_;
+    // Helpers the objects above read through, made after them: the identity document types the list
+    // views name, and the currencies and rates as the shipment types' value check sees them.
     std::unique_ptr<T_tipos_documento> tiposDocumento_;
-    std::unique_ptr<T_cou_vistas> vistas_;  // 16: list views, on first use
-    // The currencies and rates as the shipment types' value check sees them.
     std::unique_ptr<CambioMonedas> cambio_;
 };
 
