@@ -409,3 +409,62 @@ INSTANTIATE_TEST_SUITE_P(Motores, KalmaImportarDetenido, ::testing::ValuesIn(tes
 
 }  // namespace
 }  // namespace kalma
+
+namespace kalma {
+namespace {
+
+// A mistyped manifest number must not store the flight twice: guides stored in another manifest are left
+// out, said on stderr, unless --permitir-repetidas is given; the manifest they are in is not another one.
+TEST_F(KalmaImportar, UnaGuiaYaGuardadaEnOtroManifiestoSoloSeGuardaSiSeLaPermite) {
+    Salida s = importo({"--guias", "4820011000,4820011007"});
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    const std::string id = uno("select id from manifiestos where numero_manif='UX 1234'");
+
+    // The same manifest again: nothing is repeated, nothing is said.
+    s = importo({"--guias", "4820011000"});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.err.find("otro manifiesto"), std::string::npos) << s.err;
+
+    // Another manifest number: the two are left out and named, the other 46 are stored, exit 3.
+    const QStringList otro{"--manifiesto", "UX 1243", "--json"};
+    s = importo(otro, "--manifiesto");
+    EXPECT_EQ(s.codigo, 3) << s.err;
+    EXPECT_NE(
+        s.err.find("Aviso: 2 guías ya están guardadas en otro manifiesto: KQZ4820011000 (en UX 1234 del "
+                   "15/03/2024 (id " +
+                   id + ")), KQZ4820011007 (en UX 1234"),
+        std::string::npos)
+        << s.err;
+    EXPECT_NE(s.err.find("No se guardan en el manifiesto UX 1243; para guardarlas también en él: "
+                         "--permitir-repetidas."),
+              std::string::npos)
+        << s.err;
+    QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(s.out)).object();
+    EXPECT_EQ(json["guardadas"].toInt(), 46);
+    QJsonArray repetidas = json["repetidas"].toArray();
+    ASSERT_EQ(repetidas.size(), 2);
+    EXPECT_EQ(repetidas[0].toObject()["Conocimiento"].toString(), "KQZ4820011000");
+    EXPECT_FALSE(repetidas[0].toObject()["guardada"].toBool());
+    EXPECT_EQ(repetidas[0].toObject()["manifiestos"].toArray()[0].toObject()["fecha"].toString(),
+              "2024-03-15");
+    EXPECT_EQ(uno("select count(*) from conocimientos c inner join manifiestos m on m.id=c.manifiesto "
+                  "where m.numero_manif='UX 1243' and c.numero in ('KQZ4820011000','KQZ4820011007')"),
+              "0");
+
+    // Only repeated guides asked for: nothing is left to import.
+    s = importo({"--manifiesto", "UX 1243", "--guias", "4820011000"}, "--manifiesto");
+    EXPECT_EQ(s.codigo, 3);
+    EXPECT_NE(s.err.find("No queda ninguna guía que importar."), std::string::npos) << s.err;
+
+    // Allowed: stored in this manifest too, still warned of.
+    s = importo(otro + QStringList{"--permitir-repetidas"}, "--manifiesto");
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_NE(s.err.find("Aviso: 2 guías ya están guardadas en otro manifiesto"), std::string::npos) << s.err;
+    json = QJsonDocument::fromJson(QByteArray::fromStdString(s.out)).object();
+    EXPECT_EQ(json["guardadas"].toInt(), 48);
+    EXPECT_TRUE(json["repetidas"].toArray()[1].toObject()["guardada"].toBool());
+    EXPECT_EQ(uno("select count(*) from conocimientos where numero='KQZ4820011000'"), "2");
+}
+
+}  // namespace
+}  // namespace kalma

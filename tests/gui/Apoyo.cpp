@@ -24,6 +24,10 @@ void escribo_planilla(const std::string& path, const std::vector<FilaPlanilla>& 
         auto col = [&](int c) -> fixture::Cell& { return r[static_cast<size_t>(c - 1)]; };
         if (!f.clave.empty()) col(1) = col(2) = f.clave;
         col(3) = f.remitente;
+        // What the checks before importing ask of every guide, so the guides are listed checked.
+        col(6) = "1 Main St";
+        col(15) = "Av. Italia 1234";
+        col(28) = "12345678";
         col(9) = "US";
         col(11) = "MIA";
         col(12) = f.consignatario;
@@ -33,7 +37,11 @@ void escribo_planilla(const std::string& path, const std::vector<FilaPlanilla>& 
         col(24) = "USD";
         col(25) = f.pesoTexto.empty() ? fixture::Cell(f.peso) : fixture::Cell(f.pesoTexto);
         col(35) = 1;
-        if (!f.formaPago.empty()) col(32) = f.formaPago;
+        if (!f.formaPago.empty()) {
+            col(30) = "4111";
+            col(31) = "VISA";
+            col(32) = f.formaPago;
+        }
         rows.push_back(r);
     }
     ASSERT_TRUE(fixture::writeXlsx(path, rows));

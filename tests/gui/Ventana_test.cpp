@@ -245,6 +245,65 @@ TEST_F(Ventana, LeeLaPlanillaEImportaLasGuiasMarcadas) {
     EXPECT_EQ(base.cuento("conocimientos"), 3);
 }
 
+// What the clerk checks before importing: each guide's findings as its icon and tip (a guide with an error
+// unchecked), a guide stored in another manifest marked and asked about, the totals under the list.
+TEST_F(Ventana, LaListaMuestraLoQueSeRevisaAntesDeImportar) {
+    VentanaDePrueba& f = abro();
+    f.leo_planilla(planilla({{"100", "Ana", "Luis", "LIBROS", 1, 2, 10}}, "antes.xlsx"));
+    lleno_campos("UX70", "M1", "US MIA", "UY MVD");
+    f.botonClick();
+    ASSERT_EQ(base.cuento("conocimientos"), 1);
+
+    f.leo_planilla(planilla({{"100", "Ana", "Luis", "LIBROS", 1, 2, 10},
+                             {"200", "Bob", "María", "ROPA", 1, 0, 20},
+                             {"300", "Eva", "José", "JUGUETES", 1, 4.5, 5}}));
+    ASSERT_EQ(f.filas().rowCount(), 3);
+    const auto celda = [&](int fila, int rol) { return f.filas().index(fila, 0).data(rol); };
+    // Small shipments are classified as needing a validated identity card: a warning, still checked.
+    // KQZ100 is stored in UX70 besides: marked, and its tip says where.
+    EXPECT_EQ(celda(0, Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_FALSE(celda(0, Qt::DecorationRole).isNull());
+    EXPECT_TRUE(celda(0, Qt::BackgroundRole).isValid());
+    EXPECT_EQ(celda(0, Qt::ToolTipRole).toString().section('\n', 1).section(" del ", 0, 0),
+              "Ya guardada en el manifiesto UX70")
+        << celda(0, Qt::ToolTipRole).toString().toStdString();
+    EXPECT_EQ(celda(2, Qt::ToolTipRole).toString(), "Aviso: La cedula no fue validada");
+    EXPECT_FALSE(celda(2, Qt::BackgroundRole).isValid());
+    // KQZ200 weighs nothing: an error, left unchecked, which the clerk may still check.
+    EXPECT_EQ(celda(1, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(f.filas().flags(f.filas().index(1, 0)) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(celda(1, Qt::DecorationRole).isNull());
+    EXPECT_TRUE(celda(1, Qt::ToolTipRole).toString().startsWith("Error: Peso bruto Incorrecto"))
+        << celda(1, Qt::ToolTipRole).toString().toStdString();
+
+    EXPECT_EQ(f.panelListadas->text().toStdString(),
+              "Listadas: 3 guías, 3,00 bultos, 6,50 kg, valor 35,00 DOLARES AMERICANOS");
+    EXPECT_EQ(f.panelMarcadas->text().toStdString(),
+              "Marcadas: 2 guías, 2,00 bultos, 6,50 kg, valor 15,00 DOLARES AMERICANOS");
+    f.filas().marco(1, true);
+    EXPECT_EQ(f.panelMarcadas->text().toStdString(),
+              "Marcadas: 3 guías, 3,00 bultos, 6,50 kg, valor 35,00 DOLARES AMERICANOS");
+    f.filas().marco(1, false);
+
+    // Importing into another manifest asks first; no stores nothing, yes stores all.
+    lleno_campos("UX71", "M1", "US MIA", "UY MVD");
+    f.respuesta = false;
+    f.botonClick();
+    ASSERT_EQ(f.preguntas.size(), 1u);
+    EXPECT_EQ(f.preguntas[0].rfind("La guía KQZ100 (en UX70 del ", 0), 0u) << f.preguntas[0];
+    EXPECT_NE(
+        f.preguntas[0].find(" ya está guardada en otro manifiesto.\n¿Guardarla también en el manifiesto "
+                            "UX71?"),
+        std::string::npos)
+        << f.preguntas[0];
+    EXPECT_EQ(base.cuento("manifiestos"), 1);
+    f.respuesta = true;
+    f.botonClick();
+    EXPECT_EQ(base.t().rows("select c.numero from conocimientos c join manifiestos m on m.id=c.manifiesto "
+                            "where m.numero_manif='UX71' order by c.numero"),
+              (std::vector<std::string>{"KQZ100", "KQZ300"}));
+}
+
 TEST_F(Ventana, UnCampoVacioDaSuMensajeYLlevaElFoco) {
     VentanaDePrueba& f = abro();
     f.show();
@@ -571,7 +630,15 @@ TEST_F(Ventana, EscapeOCerrarDuranteLaImportacionLaDetieneTrasLaGuiaEnCurso) {
         });
         f.botonClick();
         EXPECT_TRUE(mensajes.textos.empty()) << mensajes.textos.front();
-        EXPECT_EQ(f.preguntas, std::vector<std::string>{"¿Detener la importación?"});
+        // The second pass imports the guides the first one stored into another manifest: asked first.
+        ASSERT_EQ(f.preguntas.size(), cerrando ? 2u : 1u);
+        if (cerrando) {
+            EXPECT_EQ(f.preguntas.front().rfind(
+                          "3 guías marcadas ya están guardadas en otro manifiesto: KQZ100 (en UX81 del ", 0),
+                      0u)
+                << f.preguntas.front();
+        }
+        EXPECT_EQ(f.preguntas.back(), "¿Detener la importación?");
         const std::string deEste =
             " from conocimientos c join manifiestos m on m.id=c.manifiesto where "
             "m.numero_manif='" +

@@ -17,9 +17,11 @@
 #include "app/core/LectorGuias.h"
 #include "app/core/LeoPlanilla.h"
 #include "app/core/ManifiestosRecientes.h"
+#include "app/core/RevisoGuias.h"
 #include "data/TImpQuery.h"
 #include "services/Errors.h"
 #include "services/Models.h"
+#include "services/Utilidades.h"
 
 namespace kalma::cli {
 namespace {
@@ -47,11 +49,24 @@ std::pair<std::string, std::vector<std::string>> omito_guias_con_errores(const T
     return {mensaje_guias_con_errores(malas, std::string::npos), std::move(omitidas)};
 }
 
-void escribo_json(const ResultadoImportacion& r) {
+// `repetidas`: the checked guides already stored in another manifest; `guardadas` whether they were stored
+// in this one too.
+void escribo_json(const ResultadoImportacion& r, const std::vector<GuiaRepetida>& repetidas, bool guardadas) {
     std::cout << "{\"idManif\": " << r.idManif << ", \"guardadas\": " << r.guardadas << ", \"guias\": [";
     for (size_t i = 0; i < r.guias.size(); ++i)
         std::cout << (i ? ", " : "") << "{\"Conocimiento\": " << json_texto(r.guias[i].Conocimiento)
                   << ", \"id\": " << r.guias[i].id << "}";
+    std::cout << "], \"repetidas\": [";
+    for (size_t i = 0; i < repetidas.size(); ++i) {
+        std::cout << (i ? ", " : "") << "{\"Conocimiento\": " << json_texto(repetidas[i].Conocimiento)
+                  << ", \"guardada\": " << (guardadas ? "true" : "false") << ", \"manifiestos\": [";
+        for (size_t j = 0; j < repetidas[i].manifiestos.size(); ++j) {
+            const ManifiestoDeGuia& m = repetidas[i].manifiestos[j];
+            std::cout << (j ? ", " : "") << "{\"id\": " << m.id << ", \"numero\": " << json_texto(m.numero)
+                      << ", \"fecha\": " << json_texto(formateo_yyyymmdd(m.fecha, "yyyy-MM-dd")) << "}";
+        }
+        std::cout << "]}";
+    }
     std::cout << "]}\n";
 }
 
@@ -94,6 +109,10 @@ int importar(const QStringList& args) {
         QCommandLineOption("omitir-invalidas",
                            "Guarda las demás guías cuando algunas tienen datos que no se pueden leer "
                            "(sin esta opción no se guarda ninguna)."));
+    parser.agrego(QCommandLineOption(
+        "permitir-repetidas",
+        "Guarda también las guías cuyo número ya está guardado en otro manifiesto (sin esta opción esas "
+        "guías no se guardan y las demás sí)."));
     parser.agrego(QCommandLineOption("json", "Muestra el resultado como JSON."));
     parser.agrego_posicional("ARCHIVO", "Planilla .xlsx, .xls, .ods o .csv.");
     if (const auto salida = parser.analizo(args)) return *salida;
@@ -207,6 +226,26 @@ int importar(const QStringList& args) {
         }
     }
 
+    // A bill number already stored in another manifest: a mistyped manifest number would store the flight
+    // twice. Those guides are stored here too only when the user says so.
+    const std::vector<GuiaRepetida> repetidas = guias_repetidas(db, guias, marcadas, campos);
+    const bool permitidas = parser.isSet("permitir-repetidas");
+    if (!repetidas.empty()) {
+        std::cerr << "Aviso: "
+                  << (repetidas.size() == 1 ? std::string("1 guía ya está guardada")
+                                            : std::to_string(repetidas.size()) + " guías ya están guardadas")
+                  << " en otro manifiesto: " << texto_repetidas(repetidas) << ".\n";
+        if (!permitidas) {
+            for (const GuiaRepetida& g : repetidas) marcadas[static_cast<size_t>(g.indice)] = false;
+            std::cerr << "No se guardan en el manifiesto " << campos.numero
+                      << "; para guardarlas también en él: --permitir-repetidas.\n";
+            if (std::find(marcadas.begin(), marcadas.end(), true) == marcadas.end()) {
+                std::cerr << "No queda ninguna guía que importar.\n";
+                return kPlanilla;
+            }
+        }
+    }
+
     ResultadoImportacion r;
     try {
         try {
@@ -237,7 +276,7 @@ int importar(const QStringList& args) {
     // What was stored is told even when the run was stopped before the end.
     if (r.idManif != 0) {
         if (parser.isSet("json"))
-            escribo_json(r);
+            escribo_json(r, repetidas, permitidas);
         else
             std::cout << guias_guardadas(r.guardadas) << " en el manifiesto " << campos.numero << " (id "
                       << r.idManif << ").\n";
@@ -251,7 +290,9 @@ int importar(const QStringList& args) {
                   << "; vuelva a importar para completar.\n";
         return kDetenida;
     }
-    return std::cout ? kOk : kFalloBase;
+    if (!std::cout) return kFalloBase;
+    // Guides left out for being stored elsewhere: the run did not store all that was asked.
+    return repetidas.empty() || permitidas ? kOk : kPlanilla;
 }
 
 Registro registro({"importar", "Lee una planilla de manifiesto y guarda sus guías en la base Courier",

@@ -108,14 +108,15 @@ Compartidos::Compartidos(DBConn& db, const AntesDeCrear& antes) : db_(db) {
     dex_->seteo_catalogos(clientes2_.get(), uc_.get(), monedas_.get());
     // The shared bill record's checks compare a bill with the declaration of its guide.
     T_DEX* d = dex_.get();
-    conocimiento_->seteo_fuente_dex([d](const std::string& numero) -> std::optional<DexDeLaGuia> {
+    fuenteDex_ = [d](const std::string& numero) -> std::optional<DexDeLaGuia> {
         const int cod = d->existe_dex_por_guia(numero);
         if (cod == 0 || !d->cargo(cod)) return std::nullopt;
         DexDeLaGuia dex;
         for (const T_MercaderiaDex& m : d->Mercaderias) dex.valores.push_back(m.Valor);
         dex.PesoBruto = d->PesoBruto;
         return dex;
-    });
+    };
+    conocimiento_->seteo_fuente_dex(fuenteDex_);
 }
 
 Compartidos::~Compartidos() = default;

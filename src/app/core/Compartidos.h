@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "records/Conocimiento.h"
+
 namespace kalma {
 
 class DBConn;
@@ -16,7 +18,6 @@ class TUc;
 class T_tipo_pagos;
 class T_tipo_doc_dna;
 class T_manifiesto;
-class T_conocimiento;
 class T_cou_pesos;
 class T_tipo_envio;
 class TPaises;
@@ -96,6 +97,9 @@ class Compartidos {
     // The export declarations (21), on the second clients catalog, the commercial units and the shared
     // currencies. The shared bill record's checks compare each bill with the declaration of its guide.
     T_DEX& dex() const { return *dex_; }
+    // Where the bill checks find the export declaration of a guide number: the shared declarations. Given to
+    // the shared bill record, and to each import-side bill the program checks.
+    const FuenteDex& fuente_dex() const { return fuenteDex_; }
 
   private:
     void creo_configuracion();
@@ -128,6 +132,7 @@ class Compartidos {
     // views name, and the currencies and rates as the shipment types' value check sees them.
     std::unique_ptr<T_tipos_documento> tiposDocumento_;
     std::unique_ptr<CambioMonedas> cambio_;
+    FuenteDex fuenteDex_;
 };
 
 }  // namespace kalma

@@ -50,12 +50,21 @@ QVariant ModeloLista::data(const QModelIndex& index, int role) const {
             if (!fila.note.empty()) return QString::fromStdString(fila.note);
             return {};
         case Qt::DecorationRole:
-            // A row that cannot be checked shows why at a glance; its note tells the rest.
-            if (col == 0 && !fila.checkable)
+            // A row that cannot be checked shows why at a glance; its note tells the rest. Otherwise the
+            // icon is the row's: 1 errors, 2 warnings.
+            if (col != 0) return {};
+            if (!fila.checkable) return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            if (fila.imageIndex == 1)
+                return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
+            if (fila.imageIndex == 2)
                 return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
             return {};
         case Qt::ForegroundRole:
             if (!fila.checkable) return QBrush(Qt::darkRed);
+            return {};
+        case Qt::BackgroundRole:
+            // A row in state 1 stands for something already stored: the note says where.
+            if (fila.stateIndex == 1) return QBrush(QColor(255, 243, 205));
             return {};
         case Qt::TextAlignmentRole: {
             const bool derecha = columnas_[static_cast<size_t>(col)].derecha;

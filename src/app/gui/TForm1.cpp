@@ -155,6 +155,14 @@ void TForm1::construyo_controles() {
     status->setGeometry(59, 450, kAncho - 59 - 8, 13);
     status->setIndent(3);  // keeps the text off "Status:" where the substitute font runs wider
 
+    // Right of the destination airport, under the buttons: the totals of the list.
+    panelListadas = new QLabel(this);
+    panelListadas->setObjectName("panelListadas");
+    panelListadas->setGeometry(480, 400, kAncho - 480 - 8, 14);
+    panelMarcadas = new QLabel(this);
+    panelMarcadas->setObjectName("panelMarcadas");
+    panelMarcadas->setGeometry(480, 416, kAncho - 480 - 8, 14);
+
     abrir = new DialogoAbrir(this);
     abrir->setObjectName("abrir");
     abrir->setNameFilters({"Planillas (*.xlsx *.xls *.ods *.csv)", "Todos los archivos (*)"});
@@ -194,6 +202,8 @@ void TForm1::construyo_lista() {
     // Checking or unchecking a guide turns the import button on or off.
     connect(filas_, &QAbstractItemModel::dataChanged, this, &TForm1::actualizo_boton);
     connect(filas_, &QAbstractItemModel::modelReset, this, &TForm1::actualizo_boton);
+    connect(filas_, &QAbstractItemModel::dataChanged, this, &TForm1::actualizo_totales);
+    connect(filas_, &QAbstractItemModel::modelReset, this, &TForm1::actualizo_totales);
     connect(ClickearTodos1, &QAction::triggered, this, &TForm1::ClickearTodos1Click);
     connect(DesclickearTodos1, &QAction::triggered, this, &TForm1::DesclickearTodos1Click);
     connect(VerManifiestos1, &QAction::triggered, this, &TForm1::VerManifiestos1Click);

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -93,6 +94,10 @@ class TForm1 : public QWidget {
     // The workbook whose guides the list holds.
     QLabel* archivoLista = nullptr;
     QLabel* status = nullptr;
+    // The status bar of the guide list: the totals of the listed guides (panel 0) and of the checked ones
+    // (panel 1), kept up to date as guides are checked.
+    QLabel* panelListadas = nullptr;
+    QLabel* panelMarcadas = nullptr;
     DialogoAbrir* abrir = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* ClickearTodos1 = nullptr;
@@ -137,6 +142,8 @@ class TForm1 : public QWidget {
     void pido_detener(bool cerrar);
     // The import button is on whenever some listed guide is checked and no run is going.
     void actualizo_boton();
+    // The totals of the listed and of the checked guides in the status bar.
+    void actualizo_totales();
     // Called by the run's thread before each step: waits while a question about stopping is shown.
     void espero_pausa();
     void pongo_pausa(bool puesta);
@@ -158,6 +165,7 @@ class TForm1 : public QWidget {
     bool cambioPendiente_ = false;  // a manifest number typed while a run held the query object
     // What the last stored manifest put into the carrier, departure and destination fields.
     std::array<std::optional<QString>, 3> llenados_;
+    std::map<int, std::string> nombresMoneda_;  // names of the currencies the totals show, asked once
 };
 
 }  // namespace kalma

@@ -21,16 +21,19 @@
 #include <functional>
 #include <thread>
 
+#include "app/core/Compartidos.h"
 #include "app/core/Guias.h"
 #include "app/core/ImportoGuias.h"
 #include "app/core/LectorGuias.h"
 #include "app/core/LeoPlanilla.h"
 #include "app/core/ManifiestosRecientes.h"
+#include "app/core/RevisoGuias.h"
 #include "app/gui/Adaptadores.h"
 #include "app/gui/DialogoAbrir.h"
 #include "app/gui/ModeloLista.h"
 #include "app/gui/Navegador.h"
 #include "app/gui/TForm1.h"
+#include "catalogs/Monedas.h"
 #include "data/DatabaseError.h"
 #include "services/Errors.h"
 #include "services/Utilidades.h"
@@ -211,6 +214,7 @@ void TForm1::leo_planilla(const std::string& archivo) {
     lectura.fecha = fecha_de(fechaManif->date());
     lectura.formato = formato_local;
     lectura.avance = &contadores;
+    const std::string masterLeido = master->text().toStdString();
 
     BarraQt progreso(*barra);
     bool abierta = false;
@@ -238,6 +242,8 @@ void TForm1::leo_planilla(const std::string& archivo) {
     ResultadoLectura resultado;
     const std::exception_ptr error = corro_aparte(reloj, [&] {
         resultado = kalma::leo_planilla(compartidos_, archivo, lectura, leidas, nuevas, textoStatus);
+        // What the clerk checks before importing: each guide's findings, and those stored before.
+        if (!resultado.detenida) reviso_guias(compartidos_, leidas, lectura.tipo, masterLeido, nuevas);
     });
     const QString nombre = QString::fromStdString(std::filesystem::path(archivo).filename().string());
     if (error || resultado.detenida) {
@@ -336,7 +342,6 @@ void TForm1::botonClick() {
             return;
         }
 
-        Ocupado ocupado(*this, kDetenerImportacion);
         // Row i of the list stands for guide i; the rows' check marks as they are when the run starts.
         std::vector<bool> marcadas(static_cast<size_t>(guias.Count()), false);
         for (const ListRow& fila : filas_->filas().rows)
@@ -345,6 +350,14 @@ void TForm1::botonClick() {
                     fila.checked && guias.Get_item(static_cast<int>(fila.data)).errores.empty();
         int total = 0;
         for (bool m : marcadas) total += m ? 1 : 0;
+        // Checked guides already stored in another manifest: a mistyped manifest number would store the
+        // flight twice, so the clerk says first whether they go into this one too.
+        if (const auto repetidas = guias_repetidas(compartidos_.db(), guias, marcadas, campos);
+            !repetidas.empty() &&
+            !pregunto(QString::fromStdString(pregunta_repetidas(repetidas, campos.numero))))
+            return;
+
+        Ocupado ocupado(*this, kDetenerImportacion);
 
         // The run goes on a thread of its own, as the read does, so the window keeps repainting and
         // handling what the user does (even while the database is locked by another program and a
@@ -456,6 +469,26 @@ void TForm1::VerManifiestos1Click() {
         navegador_ = new TNavegador(compartidos_, this);
         navegador_->show();
     });
+}
+
+void TForm1::actualizo_totales() {
+    if (filas_->rowCount() == 0) {
+        panelListadas->clear();
+        panelMarcadas->clear();
+        return;
+    }
+    StatusBarModel barraTotales;
+    muestro_totales(
+        guias, filas_->filas(), barraTotales,
+        [this](int codigo) {
+            auto it = nombresMoneda_.find(codigo);
+            if (it == nombresMoneda_.end())
+                it = nombresMoneda_.emplace(codigo, compartidos_.monedas().doy_nombre(codigo)).first;
+            return it->second;
+        },
+        formato_local);
+    panelListadas->setText(QString::fromStdString(barraTotales.panel(0)));
+    panelMarcadas->setText(QString::fromStdString(barraTotales.panel(1)));
 }
 
 }  // namespace kalma
