@@ -37,7 +37,8 @@ TEST_P(CompartidosTest, EveryObjectIsMadeInItsOrder) {
         ordenes.push_back(orden);
         EXPECT_EQ(objeto, Compartidos::nombre_objeto(orden));
     }
-    EXPECT_EQ(ordenes, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21}));
+    EXPECT_EQ(ordenes,
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}));
     EXPECT_EQ(c.aviso_configuracion(), "");
     // Two catalogs of one class are two objects.
     EXPECT_NE(&c.lugares(), &c.lugares2());

@@ -18,6 +18,7 @@
 #include "catalogs/Uc.h"
 #include "data/DatabaseError.h"
 #include "records/Configuracion.h"
+#include "records/ConocImport.h"
 #include "records/Conocimiento.h"
 #include "records/CouVistas.h"
 #include "records/Dex.h"
@@ -94,6 +95,8 @@ Compartidos::Compartidos(DBConn& db, const AntesDeCrear& antes) : db_(db) {
     operaciones_ = creo<T_operaciones>(13, antes, [&] { return std::make_unique<T_operaciones>(c); });
     lugares2_ = creo<T_lugares>(14, antes, [&] { return std::make_unique<T_lugares>(c, c); });
     vistas_ = creo<T_cou_vistas>(15, antes, [&] { return std::make_unique<T_cou_vistas>(c); });
+    conocs_ = creo<Conocs>(16, antes, [&] { return std::make_unique<Conocs>(c); });
+    manifs_ = creo<Manifs>(17, antes, [&] { return std::make_unique<Manifs>(c); });
     tipoCambio_ = creo<T_tipocambio>(18, antes, [&] { return std::make_unique<T_tipocambio>(c); });
     clientes_ = creo<T_cliente>(19, antes, [&] { return std::make_unique<T_cliente>(c); });
     clientes2_ = creo<T_cliente>(20, antes, [&] { return std::make_unique<T_cliente>(c); });
@@ -117,6 +120,14 @@ Compartidos::Compartidos(DBConn& db, const AntesDeCrear& antes) : db_(db) {
         return dex;
     };
     conocimiento_->seteo_fuente_dex(fuenteDex_);
+    conocs_->seteo_fuente_dex(fuenteDex_);
+    manifs_->seteo_fuente_dex(fuenteDex_);
+    // A new manifest of an import gets its carrier by flight prefix and its id from the shared records.
+    manifs_->seteo_catalogos(transportista_.get(), manifiesto_.get());
+    if (configuracion_) {
+        conocs_->seteo_configuracion(configuracion_.get());
+        manifs_->seteo_configuracion(configuracion_.get());
+    }
 }
 
 Compartidos::~Compartidos() = default;
@@ -139,6 +150,8 @@ T_configuracion& Compartidos::configuracion() {
         configuracion_ = std::make_unique<T_configuracion>(&db_);
         // From now on the shared bill record numbers and saves bills as the broker configured.
         conocimiento_->seteo_configuracion(configuracion_.get());
+        if (conocs_) conocs_->seteo_configuracion(configuracion_.get());
+        if (manifs_) manifs_->seteo_configuracion(configuracion_.get());
         avisoConfiguracion_.clear();
     }
     return *configuracion_;

@@ -27,6 +27,8 @@ class T_transportista;
 class T_configuracion;
 class T_operaciones;
 class T_cou_vistas;
+class Conocs;
+class Manifs;
 class T_tipocambio;
 class T_cliente;
 class T_DEX;
@@ -91,6 +93,10 @@ class Compartidos {
     // The columns of the bill lists (15); they name shipment types and currencies through the shared
     // catalogs.
     T_cou_vistas& vistas() const { return *vistas_; }
+    // The bills (16) and the manifests (17) of an import from outside files, checked and saved as the
+    // shared records are.
+    Conocs& conocs() const { return *conocs_; }
+    Manifs& manifs() const { return *manifs_; }
     T_tipocambio& tipocambio() const { return *tipoCambio_; }  // 18
     T_cliente& clientes() const { return *clientes_; }         // 19
     T_cliente& clientes2() const { return *clientes2_; }       // 20
@@ -105,8 +111,7 @@ class Compartidos {
     void creo_configuracion();
 
     DBConn& db_;
-    // In order of creation; the bill and manifest collections of an import (16 and 17) hold no database
-    // object and come between the list views and the exchange rates.
+    // In order of creation.
     std::unique_ptr<TUc> uc_;
     std::unique_ptr<T_tipo_pagos> tipoPagos_;
     std::unique_ptr<T_tipo_doc_dna> tipoDocDna_;
@@ -124,6 +129,8 @@ class Compartidos {
     std::unique_ptr<T_operaciones> operaciones_;
     std::unique_ptr<T_lugares> lugares2_;
     std::unique_ptr<T_cou_vistas> vistas_;
+    std::unique_ptr<Conocs> conocs_;
+    std::unique_ptr<Manifs> manifs_;
     std::unique_ptr<T_tipocambio> tipoCambio_;
     std::unique_ptr<T_cliente> clientes_;
     std::unique_ptr<T_cliente> clientes2_;
