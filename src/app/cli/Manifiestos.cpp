@@ -218,15 +218,12 @@ int enviar(const QStringList& args) {
     int id = 0;
     if (const auto salida = leo_id(parser, args, "kalma manifiesto enviar N [--json]", id)) return *salida;
     DBConn db;
-    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
-    T_manifiesto m(&db);
+    const auto compartidos = conecto_o_aviso(db, parser.alias());
+    if (!compartidos) return kSinBase;
+    // The shared manifest record names and checks the bills with the shared catalogs and declarations.
+    T_manifiesto& m = compartidos->manifiesto();
     if (!cargo_o_aviso(m, id)) return kNoEncontrado;
-    Compartidos compartidos(db);
-    compartidos.configuracion();  // the switches of the configurable checks
-    compartidos.dex();            // the declarations the bills are compared with
-    T_operaciones operaciones(&db);
-    T_tipo_doc_dna tiposDocDna(&db);
-    m.seteo_catalogos(&compartidos.conocimiento(), &operaciones, &compartidos.tipo_envio(), &tiposDocDna);
+    compartidos->configuracion();  // the switches of the configurable checks
     ListModel conocimientos, asociaciones;
     m.muestro_conocimientos_a_enviar(conocimientos, id);
     m.muestro_asociaciones_a_enviar(asociaciones, id);

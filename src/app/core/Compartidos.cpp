@@ -124,6 +124,9 @@ Compartidos::Compartidos(DBConn& db, const AntesDeCrear& antes) : db_(db) {
     manifs_->seteo_fuente_dex(fuenteDex_);
     // A new manifest of an import gets its carrier by flight prefix and its id from the shared records.
     manifs_->seteo_catalogos(transportista_.get(), manifiesto_.get());
+    // The manifest's lists of bills to send name and check them with the shared records and catalogs.
+    manifiesto_->seteo_catalogos(conocimiento_.get(), operaciones_.get(), tipoEnvio_.get(),
+                                 tipoDocDna_.get());
     if (configuracion_) {
         conocs_->seteo_configuracion(configuracion_.get());
         manifs_->seteo_configuracion(configuracion_.get());
