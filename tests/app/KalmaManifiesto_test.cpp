@@ -31,7 +31,9 @@ class KalmaManifiesto : public ::testing::TestWithParam<test::Engine> {
     void importo(const QString& numero, const QString& tipo, const QString& fecha) {
         const Salida s = kalma({"importar", kMuestra, "--alias", alias, "--manifiesto", numero, "--tipo",
                                 tipo, "--fecha", fecha, "--master", "369-1234 5675", "--partida", "US MIA",
-                                "--destino", "UY MVD", "--transportista", "210000000019"});
+                                "--destino", "UY MVD", "--transportista", "210000000019",
+                                // the same guides in a second manifest, on purpose
+                                "--permitir-repetidas"});
         ASSERT_EQ(s.codigo, 0) << s.out << s.err;
     }
     Salida manifiesto(const QStringList& args) {
