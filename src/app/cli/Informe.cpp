@@ -88,7 +88,8 @@ int mercaderias(const QStringList& args) {
     }
     const std::string tipo = parser.value("tipo").toStdString();
     DBConn db;
-    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
+    const auto compartidos = conecto_o_aviso(db, parser.alias());
+    if (!compartidos) return kSinBase;
     try {
         if (manifiesto) {
             TImpQuery q(&db, true);
@@ -100,14 +101,12 @@ int mercaderias(const QStringList& args) {
                 return kNoEncontrado;
             }
         }
-        Compartidos compartidos(db);
-        aviso_compartidos(compartidos);
         // A manifest on its own counts whatever its date.
         const TDateTime desde = fechas ? fechas->first : EncodeDate(1900, 1, 1);
         const TDateTime hasta = fechas ? fechas->second : EncodeDate(9999, 12, 31);
         ListModel lista;
-        compartidos.conocimiento().cantidadPorTiposDeMercaderia(lista, manifiesto.value_or(0), desde, hasta,
-                                                                tipo);
+        compartidos->conocimiento().cantidadPorTiposDeMercaderia(lista, manifiesto.value_or(0), desde, hasta,
+                                                                 tipo);
         const ListRow& total = lista.rows.back();
         if (parser.isSet("json")) {
             std::cout << "{\"manifiesto\": " << (manifiesto ? std::to_string(*manifiesto) : "null")
@@ -162,13 +161,12 @@ int envios(const QStringList& args) {
         return kUso;
     }
     DBConn db;
-    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
+    const auto compartidos = conecto_o_aviso(db, parser.alias());
+    if (!compartidos) return kSinBase;
     try {
-        Compartidos compartidos(db);
-        aviso_compartidos(compartidos);
         ListModel lista;
         StatusBarModel barra;
-        compartidos.conocimiento().cargoListaDeConocimientos(
+        compartidos->conocimiento().cargoListaDeConocimientos(
             lista, tipoEnvio, FormatDateTime("yyyyMMdd", fechas.first),
             FormatDateTime("yyyyMMdd", fechas.second), &barra);
         // The sums as the status bar writes them, after their captions.

@@ -105,6 +105,9 @@ Compartidos::Compartidos(DBConn& db, const AntesDeCrear& antes) : db_(db) {
     // Each record reads through the shared catalogs, which all exist only now.
     tiposDocumento_ = std::make_unique<T_tipos_documento>(c);
     vistas_->seteo_catalogos(tipoEnvio_.get(), monedas_.get(), tiposDocumento_.get());
+    // The bill list of a manifest shows these columns, naming units and currencies with the shared catalogs.
+    conocimiento_->seteo_vistas(vistas_.get());
+    conocimiento_->seteo_catalogos_listas(uc_.get(), monedas_.get());
     // The shipment types check values in dollars with the shared currencies and rates.
     cambio_ = std::make_unique<CambioDeCatalogos<Tmonedas, T_tipocambio>>(*monedas_, *tipoCambio_);
     tipoEnvio_->seteo_cambio(cambio_.get());
