@@ -739,22 +739,28 @@ TEST_F(Ventana, DetenerSeVeDuranteLaImportacionYLaPausaMientrasPregunta) {
     lleno_campos("UX84", "M1", "US MIA", "UY MVD");
     EXPECT_TRUE(f.btnDetener->isHidden());
 
-    // Counted on a connection of their own: the window's is the run's meanwhile.
+    // Another program holds the base when the run starts, so the run is surely under way (and has stored
+    // nothing) when the stop button is pressed, however fast the machine. Counted on that connection: the
+    // window's is the run's meanwhile.
     DBConn otra;
     ASSERT_TRUE(otra.Connect(base.t().parameters()));
+    otra.BeginTransaction();
+    TImpQuery q(&otra, true);
+    q.Ejecuto({"insert into manifiestos (id, numero_manif) values (99, 'OTRO')"});
     const auto cuento = [&] { return std::stoi(scalar(otra, "select count(*) from conocimientos")); };
     int alPreguntar = -1, alResponder = -1;
-    // Pressed once a few guides are stored; the question looks at the table twice, some time apart.
     QTimer reloj;
     reloj.setInterval(5);
     QObject::connect(&reloj, &QTimer::timeout, [&] {
-        if (cuento() < 5) return;
+        if (!f.btnDetener->isVisible()) return;
         reloj.stop();
-        EXPECT_TRUE(f.btnDetener->isVisible());
         EXPECT_FALSE(f.boton->isEnabled());
         f.btnDetener->click();
     });
+    // The other program lets go once the question is shown; the question looks at the table twice, some
+    // time apart.
     f.alPreguntar = [&] {
+        otra.RollbackTransaction();
         QTest::qWait(100);  // the guide being stored when the question came ends meanwhile
         alPreguntar = cuento();
         QTest::qWait(300);
@@ -764,7 +770,8 @@ TEST_F(Ventana, DetenerSeVeDuranteLaImportacionYLaPausaMientrasPregunta) {
     f.botonClick();
     EXPECT_TRUE(mensajes.textos.empty()) << mensajes.textos.front();
     EXPECT_EQ(f.preguntas, std::vector<std::string>{"¿Detener la importación?"});
-    EXPECT_GE(alPreguntar, 5);
+    EXPECT_GE(alPreguntar, 0);
+    EXPECT_LE(alPreguntar, 1);  // at most the guide under way when the question came
     EXPECT_EQ(alResponder, alPreguntar);
     const int guardadas = base.cuento("conocimientos");
     EXPECT_LE(guardadas, alResponder + 1);
