@@ -8,12 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "services/Coleccion.h"
+#include "services/TextoCompacto.h"
 
 namespace kalma {
 
@@ -23,28 +24,61 @@ class T_pagos;
 struct FilaConocimiento;
 class LineasDelGrupo;
 
+// The goods or payment lines of one guide, kept by value in the guide's own array (a guide has a few):
+// zero-based positions, items in the order they were added, new ones empty. Adding a line may move the
+// others; a copy copies the lines.
+template <class T>
+class LineasGuia {
+  public:
+    int Count() const { return static_cast<int>(items_.size()); }
+    void Clear() { std::vector<T>().swap(items_); }
+    // Appends an empty line and answers it.
+    T& add() { return items_.emplace_back(); }
+    // A position outside the collection is the caller's error, reported as std::out_of_range.
+    T& get_item(int i) { return items_[posicion(i)]; }
+    const T& get_item(int i) const { return items_[posicion(i)]; }
+    // Removes the line at `i`; the others keep their order.
+    void Delete(int i) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(posicion(i))); }
+
+    using iterator = typename std::vector<T>::iterator;
+    using const_iterator = typename std::vector<T>::const_iterator;
+    iterator begin() { return items_.begin(); }
+    iterator end() { return items_.end(); }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+
+  private:
+    std::size_t posicion(int i) const {
+        if (i < 0 || static_cast<std::size_t>(i) >= items_.size())
+            throw std::out_of_range("Posición fuera de la lista: " + std::to_string(i));
+        return static_cast<std::size_t>(i);
+    }
+
+    std::vector<T> items_;
+};
+
 // One payment line of a guide.
 class TPago {
   public:
-    std::string FormaPago;  // payment form code, as read
-    std::string Emisor;     // card issuer code, at most 4 characters
-    std::string Tarjeta;    // card code, at most 4 characters
+    TextoCompacto FormaPago;  // payment form code, as read
+    TextoCompacto Emisor;     // card issuer code, at most 4 characters
+    TextoCompacto Tarjeta;    // card code, at most 4 characters
 };
 
-class TPagos : public Coleccion<TPago> {};
+class TPagos : public LineasGuia<TPago> {};
 
 // One goods line of a guide.
 class TMercaderia {
   public:
-    std::int32_t idMercaderia = 0;  // as read; 1 or more in lines made by the reader
-    std::string descripcion;        // at most 200 characters
-    std::int32_t moneda = 0;
-    std::int32_t UnidadComercial = 0;
+    TextoCompacto descripcion;  // at most 200 characters
     double valor = 0;
     double cantidad = 0;
+    std::int32_t idMercaderia = 0;  // as read; 1 or more in lines made by the reader
+    std::int32_t moneda = 0;
+    std::int32_t UnidadComercial = 0;
 };
 
-class TMercaderias : public Coleccion<TMercaderia> {};
+class TMercaderias : public LineasGuia<TMercaderia> {};
 
 // What the courier puts in front of the workbook's key to make a bill number.
 inline constexpr std::string_view kPrefijoCourier = "KQZ";
@@ -53,30 +87,30 @@ inline constexpr std::string_view kPrefijoCourier = "KQZ";
 class TGuia {
   public:
     std::int32_t id = 0;  // CONOCIMIENTOS row; 0 until the import finds or creates it
-    std::string nombre_archivo;
-    std::string Conocimiento;  // the bill number, "KQZ" + the workbook key; the collection's key
-    std::string RemitenteNombre;
-    std::string RemitenteDireccion;
-    std::string RemitenteTelefono;
-    std::string ConsignatarioNombre;
-    std::string ConsignatarioDireccion;
-    std::string ConsignatarioTelefono;
+    TextoCompacto nombre_archivo;
+    TextoCompacto Conocimiento;  // the bill number, "KQZ" + the workbook key; the collection's key
+    TextoCompacto RemitenteNombre;
+    TextoCompacto RemitenteDireccion;
+    TextoCompacto RemitenteTelefono;
+    TextoCompacto ConsignatarioNombre;
+    TextoCompacto ConsignatarioDireccion;
+    TextoCompacto ConsignatarioTelefono;
     std::int32_t CodDocCons = 0;
-    std::string NumeroCons;
-    std::string ConsignatarioMail;
-    std::string ConsignatarioFechaNacimiento;
-    std::string Mercaderias;  // the first non-empty goods description of the guide
+    TextoCompacto NumeroCons;
+    TextoCompacto ConsignatarioMail;
+    TextoCompacto ConsignatarioFechaNacimiento;
+    TextoCompacto Mercaderias;  // the first non-empty goods description of the guide
     std::int32_t Pais = 0;
-    std::string Embarque;
-    std::string Descarga;
-    std::string TipoBulto;
+    TextoCompacto Embarque;
+    TextoCompacto Descarga;
+    TextoCompacto TipoBulto;
     double Bultos = 0;          // pieces: the guide's workbook rows
     double BultosEmbarque = 0;  // pieces of the whole shipment
     double PesoBruto = 0;       // shipment weight, then prorated to the guide's pieces
     double Valor = 0;
     std::int32_t moneda = 0;
     std::int32_t TipoEnvio = 0;
-    std::string FechaNacimientoCons;
+    TextoCompacto FechaNacimientoCons;
     TMercaderias ListaMercaderias;
     TPagos ListaPagos;
     // What keeps the guide from being imported: each names a cell of the workbook that the read could not

@@ -189,17 +189,19 @@ std::string_view clave(const Fila& fila) {
     return k.empty() ? recortada(fila[kClaveBis]) : k;
 }
 
-void direccion(const Fila& fila, int c1, int c2, std::string& out, Cortes& cortes, const TGuia& g,
-               Cortes::Campo campo) {
+// The two address cells joined into `destino`, cut to 200 characters; `junto` is the caller's scratch.
+void direccion(const Fila& fila, int c1, int c2, TextoCompacto& destino, std::string& junto, Cortes& cortes,
+               const TGuia& g, Cortes::Campo campo) {
     constexpr std::size_t kLargo = 200;
-    junto_direccion(fila[c1], fila[c2], std::string::npos, out);
-    if (out.size() > kLargo) {
-        if (const std::size_t largo = caracteres(out); largo > kLargo) {
-            out.resize(corte(out, kLargo).size());
+    junto_direccion(fila[c1], fila[c2], std::string::npos, junto);
+    if (junto.size() > kLargo) {
+        if (const std::size_t largo = caracteres(junto); largo > kLargo) {
+            destino.assign(corte(junto, kLargo));
             cortes.anoto(g, campo, fila.numero, largo);
             return;
         }
     }
+    destino.assign(junto);
     cortes.entero(g, campo);
 }
 
@@ -216,7 +218,7 @@ void tipo_documento(std::string_view t, std::int32_t& CodDocCons) {
 // One data row into its guide. Texts are assigned into the guide's own strings, so the later rows of a
 // guide reuse their storage: a large manifest is tens of thousands of rows.
 void leo_fila(const Fila& fila, const std::string& conocimiento, const BusquedasLectura& b, Numeros& numeros,
-              Cortes& cortes, TGuias& guias) {
+              Cortes& cortes, std::string& junto, TGuias& guias) {
     TGuia& g = guias.Agrego(conocimiento);
     g.nombre_archivo.clear();
     // Agrego answers the guide with this very number; the assignment only matters to a guide just made.
@@ -260,12 +262,12 @@ void leo_fila(const Fila& fila, const std::string& conocimiento, const Busquedas
     // Names, addresses and telephones: the guide's last row decides.
     const int n = fila.numero;
     g.RemitenteNombre.assign(cortado(fila[kRemitente], 200, cortes, g, Cortes::kNombreRem, n));
-    direccion(fila, kRemitenteDir1, kRemitenteDir2, g.RemitenteDireccion, cortes, g, Cortes::kDirRem);
+    direccion(fila, kRemitenteDir1, kRemitenteDir2, g.RemitenteDireccion, junto, cortes, g, Cortes::kDirRem);
     g.RemitenteTelefono.assign(cortado(fila[kRemitenteTel], 50, cortes, g, Cortes::kTelRem, n));
     std::string_view nombre = fila[kConsignatario];
     if (nombre.empty()) nombre = fila[kConsignatarioBis];
     g.ConsignatarioNombre.assign(cortado(nombre, 200, cortes, g, Cortes::kNombreCons, n));
-    direccion(fila, kConsignatarioDir1, kConsignatarioDir2, g.ConsignatarioDireccion, cortes, g,
+    direccion(fila, kConsignatarioDir1, kConsignatarioDir2, g.ConsignatarioDireccion, junto, cortes, g,
               Cortes::kDirCons);
     g.ConsignatarioTelefono.assign(cortado(fila[kConsignatarioTel], 50, cortes, g, Cortes::kTelCons, n));
     if (g.Mercaderias.empty()) {
@@ -348,6 +350,7 @@ ResultadoLectura leo(const Workbook& hoja, Workbook* suelto, const BusquedasLect
     std::string conocimiento;
     Numeros numeros(hoja.numberForm());
     Cortes cortes;
+    std::string junto;  // scratch for the addresses
     int numero = 2;
     for (;; ++numero) {
         // The rows before this one are gathered; every few thousand their cells are let go.
@@ -356,7 +359,7 @@ ResultadoLectura leo(const Workbook& hoja, Workbook* suelto, const BusquedasLect
         const std::string_view key = clave(fila);
         if (key.empty()) break;
         conocimiento.assign(kPrefijo).append(key);
-        leo_fila(fila, conocimiento, busquedas, numeros, cortes, guias);
+        leo_fila(fila, conocimiento, busquedas, numeros, cortes, junto, guias);
         ++r.filas;
         if (avance && !avance->paso(r.filas, total)) {
             r.detenida = true;
