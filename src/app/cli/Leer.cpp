@@ -34,20 +34,22 @@ void enLinea(std::string& out, const std::string& s) {
     for (char c : s) out += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
 }
 
-// The list's lines, handed to `escribo` in pieces of some hundred kilobytes; false when a write failed.
-bool listo(const ListModel& lista, const TGuias& guias,
-           const std::function<bool(std::string_view)>& escribo) {
+// The list's lines (the window's list rows, made one at a time) and each guide's shipment type, handed to
+// `escribo` in pieces of some hundred kilobytes; false when a write failed.
+bool listo(const TGuias& guias, const std::function<bool(std::string_view)>& escribo) {
     constexpr std::size_t kPieza = 256 << 10;
     std::string out;
     out.reserve(kPieza + 4096);
-    for (const ListRow& row : lista.rows) {
+    int i = 0;
+    for (const TGuia& g : guias) {
+        const ListRow row = fila_de_guia(g, i++);
         enLinea(out, row.caption);
         for (const std::string& s : row.subItems) {
             out += '\t';
             enLinea(out, s);
         }
         out += '\t';
-        out += std::to_string(guias.Get_item(static_cast<int>(row.data)).TipoEnvio);
+        out += std::to_string(g.TipoEnvio);
         out += '\n';
         if (out.size() >= kPieza) {
             if (!escribo(out)) return false;
@@ -112,16 +114,15 @@ int leer(const QStringList& args) {
     }
     if (!compartidos) return kSinBase;
 
-    // The guides and the list of a large manifest are some hundred thousand small blocks, and the program
-    // ends once they are printed: they are left to the system at exit instead of being freed one by one
-    // (a tenth of the run on a 20,000-guide manifest). Held by static references, they stay reachable to
-    // the end, so leak checkers do not count them.
+    // The guides of a large manifest are some hundred thousand small blocks, and the program ends once they
+    // are printed: they are left to the system at exit instead of being freed one by one (a tenth of the
+    // run on a 20,000-guide manifest). Held by a static reference, they stay reachable to the end, so leak
+    // checkers do not count them. The list rows are made as they are printed, never all at once.
     static TGuias& guias = *new TGuias;
-    static ListModel& lista = *new ListModel;
     std::string status;
     ResultadoLectura r;
     try {
-        r = leo_planilla(*compartidos, abierta.get(), lectura, guias, lista, status);
+        r = leo_planilla(*compartidos, abierta.get(), lectura, guias, status);
     } catch (const WorkbookError& e) {
         avance.borro();
         std::cerr << e.what() << "\n";
@@ -148,8 +149,7 @@ int leer(const QStringList& args) {
     const auto escribo = [](std::string_view pieza) {
         return std::fwrite(pieza.data(), 1, pieza.size(), stdout) == pieza.size();
     };
-    const bool escrito =
-        parser.isSet("json") ? guias_json(guias, r.avisos, escribo) : listo(lista, guias, escribo);
+    const bool escrito = parser.isSet("json") ? guias_json(guias, r.avisos, escribo) : listo(guias, escribo);
     if (std::fflush(stdout) != 0 || !escrito) {
         std::cerr << "No se pudo escribir la salida\n";
         return kFalloBase;

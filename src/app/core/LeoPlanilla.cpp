@@ -37,26 +37,29 @@ class Memo {
 
 }  // namespace
 
-void listo_guias(const TGuias& guias, ListModel& lista, const FormatoNumero& formato) {
+ListRow fila_de_guia(const TGuia& g, int i, const FormatoNumero& formato) {
     const auto fmt = [&formato](double v) { return formato ? formato(v) : formato_miles(v); };
+    ListRow row;
+    row.caption = g.Conocimiento;
+    // Built in place: a braced list would copy every text twice.
+    row.subItems.reserve(5);
+    row.subItems.push_back(g.RemitenteNombre);
+    row.subItems.push_back(g.ConsignatarioNombre);
+    row.subItems.push_back(g.Mercaderias);
+    row.subItems.push_back(fmt(g.Bultos));
+    row.subItems.push_back(fmt(g.PesoBruto));
+    // A guide with faults is listed unchecked, and stays so until the workbook is mended and read again.
+    row.checked = row.checkable = g.errores.empty();
+    for (const std::string& e : g.errores) row.note += (row.note.empty() ? "" : "\n") + e;
+    row.data = i;
+    return row;
+}
+
+void listo_guias(const TGuias& guias, ListModel& lista, const FormatoNumero& formato) {
     std::vector<ListRow> rows;
     rows.reserve(static_cast<std::size_t>(guias.Count()));
     int i = 0;
-    for (const TGuia& g : guias) {
-        ListRow& row = rows.emplace_back();
-        row.caption = g.Conocimiento;
-        // Built in place: a braced list would copy every text twice.
-        row.subItems.reserve(5);
-        row.subItems.push_back(g.RemitenteNombre);
-        row.subItems.push_back(g.ConsignatarioNombre);
-        row.subItems.push_back(g.Mercaderias);
-        row.subItems.push_back(fmt(g.Bultos));
-        row.subItems.push_back(fmt(g.PesoBruto));
-        // A guide with faults is listed unchecked, and stays so until the workbook is mended and read again.
-        row.checked = row.checkable = g.errores.empty();
-        for (const std::string& e : g.errores) row.note += (row.note.empty() ? "" : "\n") + e;
-        row.data = i++;
-    }
+    for (const TGuia& g : guias) rows.push_back(fila_de_guia(g, i++, formato));
     EnActualizacion update(lista);
     lista.clear();
     lista.rows = std::move(rows);
@@ -70,6 +73,22 @@ ResultadoLectura leo_planilla(Compartidos& compartidos, const std::string& archi
 
 ResultadoLectura leo_planilla(Compartidos& compartidos, std::unique_ptr<Workbook> hoja,
                               const Lectura& lectura, TGuias& guias, ListModel& lista, std::string& status) {
+    const std::string statusAnterior = status;
+    TGuias nuevas;
+    const ResultadoLectura r = leo_planilla(compartidos, std::move(hoja), lectura, nuevas, status);
+    if (r.detenida) return r;
+    try {
+        listo_guias(nuevas, lista, lectura.formato);
+    } catch (...) {
+        status = statusAnterior;
+        throw;
+    }
+    guias = std::move(nuevas);
+    return r;
+}
+
+ResultadoLectura leo_planilla(Compartidos& compartidos, std::unique_ptr<Workbook> hoja,
+                              const Lectura& lectura, TGuias& guias, std::string& status) {
     const std::string statusAnterior = status;
     status = kProcesandoGuias;
     try {
@@ -100,8 +119,6 @@ ResultadoLectura leo_planilla(Compartidos& compartidos, std::unique_ptr<Workbook
             status = statusAnterior;
             return r;
         }
-
-        listo_guias(nuevas, lista, lectura.formato);
         if (nuevas.Count() == 0) status = kPlanillaSinGuias;
         guias = std::move(nuevas);
         return r;

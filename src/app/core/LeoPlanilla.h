@@ -13,6 +13,8 @@ namespace kalma {
 
 class Compartidos;
 class ListModel;
+struct ListRow;
+class TGuia;
 class TGuias;
 class Workbook;
 
@@ -78,6 +80,12 @@ ResultadoLectura leo_planilla(Compartidos& compartidos, const std::string& archi
 ResultadoLectura leo_planilla(Compartidos& compartidos, std::unique_ptr<Workbook> hoja,
                               const Lectura& lectura, TGuias& guias, ListModel& lista, std::string& status);
 
+// The same read without the list, for a caller that shows the guides its own way (`status` as above).
+ResultadoLectura leo_planilla(Compartidos& compartidos, std::unique_ptr<Workbook> hoja,
+                              const Lectura& lectura, TGuias& guias, std::string& status);
+
+// The list row of guide `g`, at position `i` of its collection (the row's data), as listo_guias makes it.
+ListRow fila_de_guia(const TGuia& g, int i, const FormatoNumero& formato = {});
 // Fills `lista` with one row per guide inside one update bracket, checked, or unchecked and uncheckable with
 // its faults as the row's note when the guide has any (TGuia::errores), replacing its rows (the last
 // step of the read; the window may run it again to re-render numbers).
