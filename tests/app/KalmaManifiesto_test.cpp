@@ -144,6 +144,56 @@ TEST_P(KalmaManifiesto, BorrarDesligaLasGuiasOLasBorraConSusLineas) {
               "0");
 }
 
+TEST_P(KalmaManifiesto, UnBorradoQueFallaNoSeDaPorHechoYRepetirloTermina) {
+    // The manifest row cannot be deleted: a plain delete changes nothing, one with its bills stops with
+    // the bills gone and the manifest still there.
+    switch (t->engine()) {
+        case test::Engine::SQLite:
+            t->exec(
+                "create trigger falla before delete on MANIFIESTOS begin select raise(abort, 'falla de "
+                "prueba'); end");
+            break;
+        case test::Engine::PostgreSQL:
+            t->exec(
+                "create function falla_prueba() returns trigger language plpgsql as $$ begin raise exception "
+                "'falla de prueba'; end $$");
+            t->exec(
+                "create trigger falla before delete on MANIFIESTOS for each row execute function "
+                "falla_prueba()");
+            break;
+        case test::Engine::MariaDB:
+            t->exec(
+                "create trigger falla before delete on MANIFIESTOS for each row signal sqlstate '45000' set "
+                "message_text='falla de prueba'");
+            break;
+    }
+    struct Caso {
+        QStringList args;
+        const char* mensaje;
+        std::string quedan;  // bills still on manifest 1
+    };
+    for (const Caso& c :
+         {Caso{{"borrar", "1"}, "No se borró el manifiesto UX 1234 (id 1): ", std::to_string(guias)},
+          Caso{{"borrar", "1", "--con-guias"},
+               "No se terminó de borrar el manifiesto UX 1234 (id 1): ",
+               "0"}}) {
+        const Salida s = manifiesto(c.args);
+        const std::string caso = c.args.join(' ').toStdString();
+        EXPECT_EQ(s.codigo, 4) << caso;
+        EXPECT_EQ(s.out, "") << caso;
+        EXPECT_EQ(s.err.rfind(c.mensaje, 0), 0u) << s.err;
+        EXPECT_NE(s.err.find("falla de prueba"), std::string::npos) << s.err;
+        EXPECT_EQ(uno("select count(*) from MANIFIESTOS where id=1"), "1") << caso;
+        EXPECT_EQ(uno("select count(*) from CONOCIMIENTOS where manifiesto=1"), c.quedan) << caso;
+    }
+    t->exec(t->engine() == test::Engine::PostgreSQL ? "drop trigger falla on MANIFIESTOS"
+                                                    : "drop trigger falla");
+    const Salida s = manifiesto({"borrar", "1", "--con-guias"});
+    EXPECT_EQ(s.codigo, 0) << s.err;
+    EXPECT_EQ(s.out, "Manifiesto UX 1234 (id 1) borrado con sus 0 conocimientos\n");
+    EXPECT_EQ(uno("select count(*) from MANIFIESTOS"), "0");
+}
+
 TEST_P(KalmaManifiesto, EnviarDaLasGuiasValidadasYLosDocumentos) {
     t->exec("update CONOCIMIENTOS set estado=9");
     const std::string primero = uno("select min(id) from CONOCIMIENTOS");

@@ -11,6 +11,7 @@
 #include "catalogs/Consultas.h"
 #include "catalogs/Operaciones.h"
 #include "catalogs/TipoDocDna.h"
+#include "data/DatabaseError.h"
 #include "data/TImpQuery.h"
 #include "records/Manifiesto.h"
 #include "services/Errors.h"
@@ -191,14 +192,25 @@ int borrar(const QStringList& args) {
     if (!cargo_o_aviso(m, id)) return kNoEncontrado;
     const int n = cantidad_de_guias(db, id);
     const std::string guias = std::to_string(n) + (n == 1 ? " conocimiento" : " conocimientos");
-    std::cout << "Manifiesto " << m.numero_manif << " (id " << id << ") borrado";
-    if (parser.isSet("con-guias")) {
-        m.bajo_con_conocimientos(id);
-        std::cout << " con sus " << guias << "\n";
-    } else {
-        m.bajo(id);
-        std::cout << "; " << guias << " sin manifiesto\n";
+    const std::string manifiesto = "el manifiesto " + m.numero_manif + " (id " + std::to_string(id) + ")";
+    const bool conGuias = parser.isSet("con-guias");
+    // Told only once it is done: a delete that fails says so and nothing else.
+    try {
+        if (conGuias)
+            m.bajo_con_conocimientos(id);
+        else
+            m.bajo(id);
+    } catch (const DatabaseError& e) {
+        if (conGuias)
+            std::cerr << "No se terminó de borrar " << manifiesto << ": " << e.what()
+                      << "\nCada conocimiento quedó entero o borrado con sus líneas; vuelva a ejecutar el "
+                         "comando para terminar.\n";
+        else
+            std::cerr << "No se borró " << manifiesto << ": " << e.what() << "\n";
+        return kFalloBase;
     }
+    std::cout << "Manifiesto " << m.numero_manif << " (id " << id << ") borrado"
+              << (conGuias ? " con sus " + guias : "; " + guias + " sin manifiesto") << "\n";
     std::cout.flush();
     return std::cout ? kOk : kFalloBase;
 }
