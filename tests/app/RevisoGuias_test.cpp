@@ -134,7 +134,7 @@ TEST(TotalesGuias, ListedAndCheckedGuidesByCurrency) {
     // Nothing checked: zeros, not an empty text.
     for (ListRow& f : lista.rows) f.checked = false;
     muestro_totales(guias, lista, barra, {});
-    EXPECT_EQ(barra.panel(1), "Marcadas: 0 guías, 0.00 bultos, 0.00 kg, valor 0.00");
+    EXPECT_EQ(barra.panel(1), "Marcadas: 0 guías, 0.00 bultos, 0.00 kg\nvalor 0.00");
 }
 
 }  // namespace

@@ -276,13 +276,21 @@ TEST_F(Ventana, LaListaMuestraLoQueSeRevisaAntesDeImportar) {
     EXPECT_TRUE(celda(1, Qt::ToolTipRole).toString().startsWith("Error: Peso bruto Incorrecto"))
         << celda(1, Qt::ToolTipRole).toString().toStdString();
 
+    // Two lines each, the counts and the value by currency, read whole in their place.
     EXPECT_EQ(f.panelListadas->text().toStdString(),
-              "Listadas: 3 guías, 3,00 bultos, 6,50 kg, valor 35,00 DOLARES AMERICANOS");
+              "Listadas: 3 guías, 3,00 bultos, 6,50 kg\nvalor 35,00 DOLARES AMERICANOS");
     EXPECT_EQ(f.panelMarcadas->text().toStdString(),
-              "Marcadas: 2 guías, 2,00 bultos, 6,50 kg, valor 15,00 DOLARES AMERICANOS");
+              "Marcadas: 2 guías, 2,00 bultos, 6,50 kg\nvalor 15,00 DOLARES AMERICANOS");
+    for (const QLabel* panel : {f.panelListadas, f.panelMarcadas}) {
+        const QRect lugar = panel->contentsRect();
+        EXPECT_TRUE(
+            lugar.contains(panel->fontMetrics().boundingRect(lugar, panel->alignment(), panel->text())))
+            << panel->text().toStdString();
+        EXPECT_EQ(panel->toolTip(), panel->text());
+    }
     f.filas().marco(1, true);
     EXPECT_EQ(f.panelMarcadas->text().toStdString(),
-              "Marcadas: 3 guías, 3,00 bultos, 6,50 kg, valor 35,00 DOLARES AMERICANOS");
+              "Marcadas: 3 guías, 3,00 bultos, 6,50 kg\nvalor 35,00 DOLARES AMERICANOS");
     f.filas().marco(1, false);
 
     // Importing into another manifest asks first; no stores nothing, yes stores all.

@@ -174,7 +174,7 @@ void muestro_totales(const TGuias& guias, const ListModel& lista, StatusBarModel
             valor += (valor.empty() ? "" : " + ") + fmt(v) + " " +
                      (nombre.empty() ? std::to_string(codigo) : nombre);
         }
-        return s + ", valor " + (valor.empty() ? fmt(0) : valor);
+        return s + "\nvalor " + (valor.empty() ? fmt(0) : valor);
     };
     barra.setPanel(0, texto("Listadas: ", totales_guias(guias, lista, false)));
     barra.setPanel(1, texto("Marcadas: ", totales_guias(guias, lista, true)));

@@ -76,8 +76,9 @@ struct TotalesGuias {
 };
 TotalesGuias totales_guias(const TGuias& guias, const ListModel& lista, bool soloMarcadas);
 
-// The status bar of the guide list: panel 0 the listed guides, panel 1 the checked ones, e.g.
-// "Listadas: 48 guías, 110 bultos, 1,234.50 kg, valor 5,678.00 DOLAR". `moneda` names a currency code.
+// The status bar of the guide list: panel 0 the listed guides, panel 1 the checked ones, each the counts and
+// on a second line the value by currency, e.g. "Listadas: 48 guías, 110.00 bultos, 1,234.50 kg\nvalor
+// 5,678.00 DOLAR + 12.00 EURO". `moneda` names a currency code.
 void muestro_totales(const TGuias& guias, const ListModel& lista, StatusBarModel& barra,
                      const std::function<std::string(int)>& moneda, const FormatoNumero& formato = {});
 

@@ -155,13 +155,15 @@ void TForm1::construyo_controles() {
     status->setGeometry(59, 450, kAncho - 59 - 8, 13);
     status->setIndent(3);  // keeps the text off "Status:" where the substitute font runs wider
 
-    // Right of the destination airport, under the buttons: the totals of the list.
+    // Right of the destination airport, under the buttons: the totals of the list, two lines each (the
+    // counts, then the value by currency), so that they are read whole.
     panelListadas = new QLabel(this);
     panelListadas->setObjectName("panelListadas");
-    panelListadas->setGeometry(480, 400, kAncho - 480 - 8, 14);
+    panelListadas->setGeometry(480, 388, kAncho - 480 - 8, 28);
     panelMarcadas = new QLabel(this);
     panelMarcadas->setObjectName("panelMarcadas");
-    panelMarcadas->setGeometry(480, 416, kAncho - 480 - 8, 14);
+    panelMarcadas->setGeometry(480, 418, kAncho - 480 - 8, 28);
+    for (QLabel* panel : {panelListadas, panelMarcadas}) panel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     abrir = new DialogoAbrir(this);
     abrir->setObjectName("abrir");

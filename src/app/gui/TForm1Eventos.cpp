@@ -473,8 +473,10 @@ void TForm1::VerManifiestos1Click() {
 
 void TForm1::actualizo_totales() {
     if (filas_->rowCount() == 0) {
-        panelListadas->clear();
-        panelMarcadas->clear();
+        for (QLabel* panel : {panelListadas, panelMarcadas}) {
+            panel->clear();
+            panel->setToolTip({});
+        }
         return;
     }
     StatusBarModel barraTotales;
@@ -487,8 +489,11 @@ void TForm1::actualizo_totales() {
             return it->second;
         },
         formato_local);
+    // A value wider than its line (many currencies) is read whole in the tip.
     panelListadas->setText(QString::fromStdString(barraTotales.panel(0)));
+    panelListadas->setToolTip(panelListadas->text());
     panelMarcadas->setText(QString::fromStdString(barraTotales.panel(1)));
+    panelMarcadas->setToolTip(panelMarcadas->text());
 }
 
 }  // namespace kalma
