@@ -288,6 +288,11 @@ TEST_F(Ventana, LaListaMuestraLoQueSeRevisaAntesDeImportar) {
             << panel->text().toStdString();
         EXPECT_EQ(panel->toolTip(), panel->text());
     }
+    // The stop button, seen while a run goes on, lies over the totals: a click on it reaches it.
+    f.btnDetener->show();
+    EXPECT_EQ(f.childAt(f.btnDetener->geometry().center()), f.btnDetener);
+    EXPECT_EQ(f.childAt(f.btnDetener->geometry().bottomLeft() + QPoint(2, -2)), f.btnDetener);
+    f.btnDetener->hide();
     f.filas().marco(1, true);
     EXPECT_EQ(f.panelMarcadas->text().toStdString(),
               "Marcadas: 3 guías, 3,00 bultos, 6,50 kg\nvalor 35,00 DOLARES AMERICANOS");

@@ -164,6 +164,8 @@ void TForm1::construyo_controles() {
     panelMarcadas->setObjectName("panelMarcadas");
     panelMarcadas->setGeometry(480, 418, kAncho - 480 - 8, 28);
     for (QLabel* panel : {panelListadas, panelMarcadas}) panel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The stop button shows over the totals while a run goes on, and takes the clicks there.
+    btnDetener->raise();
 
     abrir = new DialogoAbrir(this);
     abrir->setObjectName("abrir");
