@@ -414,6 +414,26 @@ TEST_F(Navegador, BorraUnManifiestoDejandoSusGuiasSinManifiestoOBorrandolas) {
     EXPECT_TRUE(mensajes.textos.empty());
 }
 
+TEST_F(Navegador, UnBorradoQueFallaSeMuestraYLaListaQuedaComoLaBase) {
+    importo("UX 100", 2024, 3, 1);
+    // The manifest row cannot be deleted: its bills go first, each whole, and then the delete stops.
+    base.t().exec(
+        "create trigger falla before delete on MANIFIESTOS begin select raise(abort, 'falla de prueba'); "
+        "end");
+    TNavegador& n = abro();
+    elijo("UX 100");
+    ASSERT_EQ(n.filas_conocimientos().rowCount(), 4);
+    respondo("Borrar",
+             [](QWidget& d) { QTest::mouseClick(d.findChild<QRadioButton*>("conGuias"), Qt::LeftButton); });
+    QTest::mouseClick(n.borrar, Qt::LeftButton);
+    ASSERT_EQ(mensajes.textos.size(), 1u);
+    EXPECT_NE(mensajes.textos[0].find("falla de prueba"), std::string::npos) << mensajes.textos[0];
+    EXPECT_EQ(uno("select count(*) from MANIFIESTOS"), "1");
+    EXPECT_EQ(uno("select count(*) from CONOCIMIENTOS"), "0");
+    EXPECT_EQ(captions(n.filas_manifiestos()), QStringList({"Pendientes", "UX 100"}));
+    EXPECT_EQ(n.filas_conocimientos().rowCount(), 0);
+}
+
 TEST_F(Navegador, GuardaElXmlDelManifiestoEnElArchivoElegido) {
     importo("UX/9", 2024, 3, 1);
     TempDir dir;

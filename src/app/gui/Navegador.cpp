@@ -487,7 +487,13 @@ void TNavegador::borrarClick() {
         TDialogoBorrar dialogo(pregunta, this);
         if (dialogo.exec() != QDialog::Accepted) return;
         const bool conGuias = dialogo.con_guias();
-        modelo_.borro(id, conGuias);
+        try {
+            modelo_.borro(id, conGuias);
+        } catch (...) {
+            // Bills deleted before the failure leave the list too: it shows what is stored.
+            muestro_conocimientos();
+            throw;
+        }
         cargo_manifiestos();
         barraEstado->showMessage(
             cual + (conGuias ? QStringLiteral(" borrado con sus guías")
