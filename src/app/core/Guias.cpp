@@ -50,17 +50,36 @@ void TGuias::Clear() {
 }
 
 void TGuias::olvido_indice() {
-    std::unordered_map<std::string_view, TGuia*>().swap(porConocimiento_);
+    std::vector<std::uint32_t>().swap(porConocimiento_);
     indexStale_ = true;
     lastAgrego_ = nullptr;
     lastAgregoKey_.clear();
 }
 
+std::uint32_t* TGuias::hueco(std::string_view Conocimiento) {
+    // Linear probing from the number's hash; the table is never full, so a free slot ends every search.
+    const std::size_t mascara = porConocimiento_.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>()(Conocimiento) & mascara;; i = (i + 1) & mascara) {
+        std::uint32_t& h = porConocimiento_[i];
+        if (h == 0 || en(h - 1).Conocimiento == Conocimiento) return &h;
+    }
+}
+
+void TGuias::indexo(std::uint32_t posicion) {
+    // Kept at most half full: past that, the table is made again with twice the slots.
+    if (static_cast<std::size_t>(count_) * 2 > porConocimiento_.size()) {
+        reindex();
+        return;
+    }
+    *hueco(en(posicion).Conocimiento) = posicion + 1;
+}
+
 void TGuias::reindex() {
-    porConocimiento_.clear();
-    porConocimiento_.reserve(static_cast<size_t>(count_));
+    std::size_t slots = 64;
+    while (slots <= static_cast<std::size_t>(count_) * 2) slots *= 2;
+    porConocimiento_.assign(slots, 0);
     // Later guides overwrite earlier ones: the last match wins, as in a full scan.
-    for (TGuia& g : *this) porConocimiento_[g.Conocimiento] = &g;
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(count_); ++i) *hueco(en(i).Conocimiento) = i + 1;
     indexStale_ = false;
 }
 
@@ -71,14 +90,16 @@ TGuia& TGuias::Agrego(const std::string& Conocimiento) {
         lastAgrego_->Conocimiento == Conocimiento)
         return *lastAgrego_;
     // The guide handed out last time may have had its number changed by the caller.
-    if (indexStale_ || (lastAgrego_ && lastAgrego_->Conocimiento != lastAgregoKey_)) reindex();
+    if (indexStale_ || porConocimiento_.empty() ||
+        (lastAgrego_ && lastAgrego_->Conocimiento != lastAgregoKey_))
+        reindex();
     TGuia* g;
-    if (auto it = porConocimiento_.find(Conocimiento); it != porConocimiento_.end()) {
-        g = it->second;
+    if (const std::uint32_t h = *hueco(Conocimiento); h != 0) {
+        g = &en(h - 1);
     } else {
         g = &nueva();
         g->Conocimiento = Conocimiento;
-        porConocimiento_.emplace(g->Conocimiento, g);  // the key views the guide's own number
+        indexo(static_cast<std::uint32_t>(count_ - 1));
     }
     lastAgrego_ = g;
     lastAgregoKey_ = Conocimiento;

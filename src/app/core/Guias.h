@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "services/TextoCompacto.h"
@@ -32,8 +31,12 @@ class LineasGuia {
   public:
     int Count() const { return static_cast<int>(items_.size()); }
     void Clear() { std::vector<T>().swap(items_); }
-    // Appends an empty line and answers it.
-    T& add() { return items_.emplace_back(); }
+    // Appends an empty line and answers it. The first few lines grow the array one at a time: a guide has
+    // one to four, and a doubled array would be half empty.
+    T& add() {
+        if (items_.size() == items_.capacity() && items_.size() < 8) items_.reserve(items_.size() + 1);
+        return items_.emplace_back();
+    }
     // A position outside the collection is the caller's error, reported as std::out_of_range.
     T& get_item(int i) { return items_[posicion(i)]; }
     const T& get_item(int i) const { return items_[posicion(i)]; }
@@ -96,11 +99,11 @@ class TGuia {
     TextoCompacto ConsignatarioDireccion;
     TextoCompacto ConsignatarioTelefono;
     std::int32_t CodDocCons = 0;
+    std::int32_t Pais = 0;
     TextoCompacto NumeroCons;
     TextoCompacto ConsignatarioMail;
     TextoCompacto ConsignatarioFechaNacimiento;
     TextoCompacto Mercaderias;  // the first non-empty goods description of the guide
-    std::int32_t Pais = 0;
     TextoCompacto Embarque;
     TextoCompacto Descarga;
     TextoCompacto TipoBulto;
@@ -214,15 +217,19 @@ class TGuias {
     // Guides a block: as many as fill 64 KiB, a size the allocator hands out without rounding up.
     static constexpr std::size_t kPorBloque = std::max<std::size_t>(1, (64u << 10) / sizeof(TGuia));
     TGuia& nueva();
+    TGuia& en(std::size_t p) { return bloques_[p / kPorBloque][p % kPorBloque]; }
     std::size_t posicion(int i) const;
     void reindex();
 
     Bloques bloques_;  // each reserved for kPorBloque guides and never grown past it, so guides stay put
     int count_ = 0;
-    // Bill number (a view of the guide's own) -> last guide with it. Whoever gets a guide for writing
+    // Bill number -> position of the last guide with it, in open addressing: slot 0 is free, otherwise
+    // the position plus one; a quarter to half of the slots are taken. Whoever gets a guide for writing
     // other than through Agrego may change its number, so such access marks the index stale and the next
     // Agrego rebuilds it before any key is read.
-    std::unordered_map<std::string_view, TGuia*> porConocimiento_;
+    std::vector<std::uint32_t> porConocimiento_;
+    std::uint32_t* hueco(std::string_view Conocimiento);
+    void indexo(std::uint32_t posicion);
     bool indexStale_ = false;
     TGuia* lastAgrego_ = nullptr;
     std::string lastAgregoKey_;
