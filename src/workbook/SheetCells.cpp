@@ -1,6 +1,7 @@
 #include "workbook/SheetCells.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "services/Errors.h"
 
@@ -44,6 +45,7 @@ bool SheetCells::append(SheetCells& stretch) {
     const auto base = static_cast<std::uint32_t>(arena_.size());
     const auto firstEntry = static_cast<std::uint32_t>(entries_.size());
     arena_.insert(arena_.end(), stretch.arena_.begin(), stretch.arena_.end());
+    if (!stretch.runs_.empty()) textStarts_.push_back({stretch.runs_.front().row, base});
     // A stretch that does not begin after the last cell here leaves the cells to be sorted.
     if (!stretch.runs_.empty() && !runs_.empty() && stretch.runs_.front().row <= runs_.back().row)
         sorted_ = false;
@@ -65,12 +67,14 @@ void SheetCells::clear() {
     entries_.clear();
     runs_.clear();
     rowStart_.clear();
+    textStarts_.clear();
     sorted_ = true;
     lastRow_ = lastColumn_ = 0;
 }
 
 SheetCells::Mark SheetCells::mark() const {
-    return {entries_.size(), arena_.size(), runs_.size(), lastRow_, lastColumn_, stretches_, sorted_};
+    return {entries_.size(), arena_.size(), runs_.size(), lastRow_,
+            lastColumn_,     stretches_,    sorted_,      textStarts_.size()};
 }
 
 void SheetCells::rollback(const Mark& m) {
@@ -81,6 +85,7 @@ void SheetCells::rollback(const Mark& m) {
     lastColumn_ = m.lastColumn;
     stretches_ = m.stretches;
     sorted_ = m.sorted;
+    textStarts_.resize(m.textStarts);
 }
 
 TextRef SheetCells::addText(std::string_view text) {
@@ -171,7 +176,10 @@ void SheetCells::sortCells() {
 }
 
 void SheetCells::finish() {
-    if (!sorted_) sortCells();
+    if (!sorted_) {
+        textStarts_.clear();  // sorted rows no longer follow the order of their texts
+        sortCells();
+    }
     rowStart_.assign(static_cast<std::size_t>(lastRow_) + 2, 0);
     // Rows before a run begin where it begins; rows after the last, at the end.
     std::size_t r = 0;
@@ -181,19 +189,36 @@ void SheetCells::finish() {
     std::vector<Run>().swap(runs_);
 }
 
-void SheetCells::releaseRowsBefore(int row) {
-    if (rowStart_.empty() || row <= firstKeptRow_) return;
-    firstKeptRow_ = std::min(row, lastRow_ + 1);
-    // Whole huge pages only, and not before a few of them can go at once: each call is a system call, and a
-    // huge page cut in part is split.
+namespace {
+
+// Gives back the whole huge pages between `first` and `last` above `releasedUpTo`, and not before a few of
+// them can go at once: each call is a system call, and a huge page cut in part is split.
+void releasePages(std::uintptr_t first, std::uintptr_t last, std::uintptr_t& releasedUpTo) {
     constexpr std::uintptr_t kHuge = HugePageAllocator<char>::kHuge;
-    const auto base = reinterpret_cast<std::uintptr_t>(entries_.data());
-    const std::uintptr_t from = std::max(releasedUpTo_, (base + kHuge - 1) / kHuge * kHuge);
-    const std::uintptr_t to = (base + rowStart_[firstKeptRow_] * sizeof(Entry)) / kHuge * kHuge;
+    const std::uintptr_t from = std::max(releasedUpTo, (first + kHuge - 1) / kHuge * kHuge);
+    const std::uintptr_t to = last / kHuge * kHuge;
     if (to < from + 4 * kHuge) return;
     ::madvise(reinterpret_cast<void*>(from), to - from,
               MADV_DONTNEED);  // a hint: its failure changes nothing
-    releasedUpTo_ = to;
+    releasedUpTo = to;
+}
+
+}  // namespace
+
+void SheetCells::releaseRowsBefore(int row) {
+    if (rowStart_.empty() || row <= firstKeptRow_) return;
+    firstKeptRow_ = std::min(row, lastRow_ + 1);
+    const auto table = reinterpret_cast<std::uintptr_t>(entries_.data());
+    releasePages(table, table + rowStart_[firstKeptRow_] * sizeof(Entry), releasedUpTo_);
+    // Own texts from the first stretch's (the shared strings lie before it) up to those of the stretch that
+    // holds the first kept row.
+    const auto holder = std::upper_bound(textStarts_.begin(), textStarts_.end(), firstKeptRow_,
+                                         [](int r, const TextStart& t) { return r < t.row; });
+    if (holder != textStarts_.begin()) {
+        const auto arena = reinterpret_cast<std::uintptr_t>(arena_.data());
+        releasePages(arena + textStarts_.front().offset, arena + std::prev(holder)->offset,
+                     textReleasedUpTo_);
+    }
 }
 
 std::string_view SheetCells::cellView(int row, int column) const {

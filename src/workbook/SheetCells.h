@@ -39,6 +39,7 @@ class SheetCells final : public Workbook {
         std::size_t entries = 0, arena = 0, rows = 0;
         int lastRow = 0, lastColumn = 0, stretches = 0;
         bool sorted = true;
+        std::size_t textStarts = 0;
     };
     Mark mark() const;
     void rollback(const Mark& m);
@@ -67,7 +68,8 @@ class SheetCells final : public Workbook {
     int rowCount() const override { return lastRow_; }
     int columnCount() const override { return lastColumn_; }
     // After finish(): gives the pages of the cell table that only those rows use back to the system, in
-    // whole huge pages (the texts stay).
+    // whole huge pages, and so the pages of the texts of their own (not the shared strings) when the cells
+    // came in stretches in row order.
     void releaseRowsBefore(int row) override;
 
   private:
@@ -109,6 +111,14 @@ class SheetCells final : public Workbook {
     int lastColumn_ = 0;
     int firstKeptRow_ = 1;             // rows before it were released and read as empty
     std::uintptr_t releasedUpTo_ = 0;  // the cell table's pages below this address were given back
+    // Where each appended stretch's own texts begin in the arena, with its first row: while the stretches
+    // came in row order, the rows from a stretch on use no own text of the stretches before it.
+    struct TextStart {
+        std::int32_t row;
+        std::uint32_t offset;
+    };
+    std::vector<TextStart> textStarts_;
+    std::uintptr_t textReleasedUpTo_ = 0;  // the same for the arena
     NumberForm numberForm_;
 };
 

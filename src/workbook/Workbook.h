@@ -58,9 +58,9 @@ class Workbook {
     virtual NumberForm numberForm() const { return {}; }
     virtual int rowCount() const = 0;     // last row that holds any cell
     virtual int columnCount() const = 0;  // last column that holds any cell
-    // The rows before `row` will not be read again: the memory of their cells may be given back (a large
-    // sheet read once from top to bottom). They read as empty from then on; the texts already taken from
-    // them stay valid.
+    // The rows before `row` will not be read again: the memory of their cells and of their texts may be
+    // given back (a large sheet read once from top to bottom). They read as empty from then on, and views of
+    // their texts taken before are not to be read any more.
     virtual void releaseRowsBefore(int row) { (void)row; }
 };
 

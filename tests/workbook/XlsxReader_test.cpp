@@ -443,6 +443,42 @@ TEST(SheetCells, RowsLetGoReadEmptyAndTheRestReadAsBefore) {
     expectRow(kRows, false);
 }
 
+// Stretches appended as a parallel read appends them: the texts of their own of the rows let go are given
+// back, the shared strings (stored before them) and the texts of the kept rows read as before; out of
+// row order, nothing of the texts is given back.
+TEST(SheetCells, OwnTextsOfRowsLetGoGoWithThemSharedStringsStay) {
+    // Six stretches of some 2.9 MB of own texts each: a release that took the texts of one stretch too
+    // many would reach the first kept rows.
+    constexpr int kPerStretch = 40'000, kStretches = 6;
+    const auto own = [](int r) { return "fila " + std::to_string(r) + std::string(60, 'x'); };
+    for (const bool inOrder : {true, false}) {
+        SCOPED_TRACE(inOrder ? "in order" : "out of order");
+        SheetCells whole{WorkbookLimits{}};
+        const TextRef shared = whole.addText("compartido");
+        for (int k = 0; k < kStretches; ++k) {
+            const int s = inOrder ? k : (k == 1 ? 2 : k == 2 ? 1 : k);
+            SheetCells stretch = SheetCells::stretch(WorkbookLimits{});
+            for (int r = s * kPerStretch + 1; r <= (s + 1) * kPerStretch; ++r) {
+                stretch.put(r, 1, own(r));
+                stretch.put(r, 2, shared);
+            }
+            ASSERT_TRUE(whole.append(stretch));
+        }
+        whole.finish();
+        const int last = kStretches * kPerStretch;
+        int kept = 1;  // a release never takes back rows let go before
+        for (const int before : {1'500, 40'001, 60'000, 59'999, 160'003, 200'001, last}) {
+            whole.releaseRowsBefore(before);
+            kept = std::max(kept, before);
+            for (int r = kept; r <= last; r += r < kept + 20 ? 1 : 997) {
+                ASSERT_EQ(whole.cellView(r, 1), own(r)) << "row " << r;
+                ASSERT_EQ(whole.cellView(r, 2), "compartido") << "row " << r;
+            }
+            ASSERT_EQ(whole.cellView(kept - 1, 1), "") << "row " << kept - 1;
+        }
+    }
+}
+
 TEST(XlsxReader, ReadsASheetAgainInOneStreamWithinTheInflationLimits) {
     std::string body;
     for (int r = 1; body.size() < (3 << 20); ++r) {
