@@ -236,6 +236,10 @@ class Manifs {
     // The manifests as XML inside one <XML> root: each manifest's <ITEM> element holds its fields and then
     // a <CONOCIMIENTOS> element with the <item> elements of its bills.
     std::vector<std::string> paso_xml() const;
+    // Empties the collection, then holds stored manifest `idManif` alone, with its bills in id order, each
+    // with its tariff lines (what its XML carries). False, with the collection left empty, when there is no
+    // such manifest.
+    bool cargo_guardado(int idManif);
 
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
@@ -263,9 +267,11 @@ std::filesystem::path escribo_xml(const std::vector<std::string>& lineas,
                                   const std::optional<std::filesystem::path>& salida,
                                   const std::string& nombre, bool reemplazar = false);
 
-// The manifest XML of stored manifest `idManif` with its bills, written as escribo_xml does (default name
-// "manifiesto-<id>.xml"). ManifiestoInexistente when there is no such manifest. Answers the path written.
-std::filesystem::path escribo_xml_manifiesto(DBConn& db, int idManif,
+// The manifest XML of stored manifest `idManif` with its bills, gathered in `manifs` (cargo_guardado) and
+// written as escribo_xml does (default name "manifiesto-<id>.xml"); `manifs` is left empty afterwards,
+// whatever happened, so that one export never carries into the next. ManifiestoInexistente when there is no
+// such manifest. Answers the path written.
+std::filesystem::path escribo_xml_manifiesto(Manifs& manifs, int idManif,
                                              const std::optional<std::filesystem::path>& salida,
                                              bool reemplazar = false);
 

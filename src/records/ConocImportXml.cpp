@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <system_error>
 
 #include "data/TImpQuery.h"
@@ -204,18 +205,19 @@ std::filesystem::path escribo_xml(const std::vector<std::string>& lineas,
     }
 }
 
-std::filesystem::path escribo_xml_manifiesto(DBConn& db, int idManif,
-                                             const std::optional<std::filesystem::path>& salida,
-                                             bool reemplazar) {
-    Manifs manifs(&db);
-    ItemManif& im = manifs.add();
-    if (!im.manif->cargo(idManif))
-        throw ManifiestoInexistente("No hay un manifiesto con el id " + n(idManif));
-    // The bills in id order with their tariff lines, all the XML carries, read in two statements whatever
-    // their number (a bill loaded at a time took several for each).
+bool Manifs::cargo_guardado(int idManif) {
+    if (!db_) throw std::logic_error("Manifs::cargo_guardado sin conexión");
+    Clear();
+    ItemManif& im = add();
+    if (!im.manif->cargo(idManif)) {
+        Clear();
+        return false;
+    }
+    // The bills in id order with their tariff lines, read in two statements whatever their number (a bill
+    // loaded at a time took several for each).
     const std::string deLosConocimientos = "select id from CONOCIMIENTOS where manifiesto=" + n(idManif);
     std::map<int, T_conocImport*> porId;
-    TImpQuery q(&db, true);
+    TImpQuery q(db_, true);
     const Tabla<FilaConocimiento>& t = tabla_conocimientos();
     q.Abro(t.select({"where manifiesto=" + n(idManif), "order by id"}));
     for (; !q.Eof(); q.Next()) {
@@ -232,6 +234,19 @@ std::filesystem::path escribo_xml_manifiesto(DBConn& db, int idManif,
         if (const auto it = porId.find(p.idConoc); it != porId.end()) it->second->partidas.add() = p;
     }
     q.Close();
+    return true;
+}
+
+std::filesystem::path escribo_xml_manifiesto(Manifs& manifs, int idManif,
+                                             const std::optional<std::filesystem::path>& salida,
+                                             bool reemplazar) {
+    // The collection lives as long as the program; a manifest's bills are held only while it is written.
+    struct Vacio {
+        Manifs& m;
+        ~Vacio() { m.Clear(); }
+    } vacio{manifs};
+    if (!manifs.cargo_guardado(idManif))
+        throw ManifiestoInexistente("No hay un manifiesto con el id " + n(idManif));
     return escribo_xml(manifs.paso_xml(), salida, "manifiesto-" + n(idManif) + ".xml", reemplazar);
 }
 

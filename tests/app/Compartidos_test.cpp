@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <utility>
 #include <vector>
 
+#include "app/core/NavegadorManifiestos.h"
+#include "data/TImpQuery.h"
+#include "records/ConocImport.h"
+#include "records/Manifiesto.h"
 #include "support/Kalma.h"
 #include "support/Provision.h"
 #include "support/TestDatabase.h"
@@ -73,6 +80,65 @@ TEST_P(CompartidosTest, AnObjectThatCannotBeMadeIsNamedAndTheRestAreNotMade) {
         ASSERT_FALSE(hechos.empty());
         EXPECT_EQ(hechos.back().first, caso.orden);  // nothing after it was begun
     }
+}
+
+// The manifest XML, from the browser as from the command line, is gathered in the shared manifest
+// collection made at start-up: each export holds its own manifest and bills only, whatever the collection
+// held before, and leaves it empty.
+TEST_P(CompartidosTest, ManifestExportsGoThroughTheSharedCollectionOneAtATime) {
+    Compartidos c(t->conn());
+    TImpQuery cons(&t->conn(), true);
+    std::vector<int> ids;
+    for (const auto& [numero, conocimientos] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"UX 1", {"A1", "A2"}}, {"UX 2", {"B1"}}}) {
+        T_manifiesto m(&t->conn());
+        m.inicializar();
+        m.numero_manif = numero;
+        m.arribo = EncodeDate(2024, 3, 15);
+        m.tipo_manif = 0;
+        m.salvo();
+        ids.push_back(m.id);
+        for (const std::string& n : conocimientos) {
+            T_conocImport b(&t->conn());
+            b.manifiesto = m.id;
+            b.numero = n;
+            b.salvo(cons);
+        }
+    }
+    // Left behind by some earlier use.
+    ItemManif& suelto = c.manifs().add();
+    suelto.manif->numero_manif = "VIEJO";
+    suelto.conocs.add().conoc->numero = "Z9";
+
+    test::TempDir dir;
+    NavegadorManifiestos navegador(c);
+    const auto primero = navegador.escribo_xml(ids[0], dir.file("1.xml"));
+    EXPECT_EQ(c.manifs().Count(), 0);
+    const auto segundo = escribo_xml_manifiesto(c.manifs(), ids[1], std::filesystem::path(dir.file("2.xml")));
+    EXPECT_EQ(c.manifs().Count(), 0);
+    const auto leo = [](const std::filesystem::path& ruta) {
+        std::ifstream f(ruta, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    const std::string uno = leo(primero), dos = leo(segundo);
+    for (const char* n :
+         {"<numero> A1</numero>", "<numero> A2</numero>", "<NUMERO_MANIF>UX 1</NUMERO_MANIF>"}) {
+        EXPECT_NE(uno.find(n), std::string::npos) << n;
+        EXPECT_EQ(dos.find(n), std::string::npos) << n;
+    }
+    EXPECT_NE(dos.find("<numero> B1</numero>"), std::string::npos);
+    EXPECT_EQ(uno.find("B1"), std::string::npos);
+    for (const std::string* x : {&uno, &dos}) {
+        EXPECT_EQ(x->find("VIEJO"), std::string::npos);
+        EXPECT_EQ(x->find("Z9"), std::string::npos);
+    }
+
+    // A manifest that is not stored writes nothing and leaves the collection empty as well.
+    c.manifs().add();
+    EXPECT_THROW(escribo_xml_manifiesto(c.manifs(), 999, std::filesystem::path(dir.file("3.xml"))),
+                 ManifiestoInexistente);
+    EXPECT_EQ(c.manifs().Count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("3.xml")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, CompartidosTest, ::testing::ValuesIn(test::engines()),

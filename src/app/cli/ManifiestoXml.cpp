@@ -3,6 +3,7 @@
 
 #include "app/cli/Comandos.h"
 #include "app/cli/Opciones.h"
+#include "app/core/Compartidos.h"
 #include "records/ConocImport.h"
 #include "services/Errors.h"
 
@@ -42,10 +43,11 @@ int xml(const QStringList& args) {
         return kUso;
     }
     DBConn db;
-    if (!conecto_o_aviso(db, parser.alias())) return kSinBase;
+    const auto compartidos = conecto_o_aviso(db, parser.alias());
+    if (!compartidos) return kSinBase;
     try {
         const std::filesystem::path escrito =
-            escribo_xml_manifiesto(db, id, archivo, parser.isSet("reemplazar"));
+            escribo_xml_manifiesto(compartidos->manifs(), id, archivo, parser.isSet("reemplazar"));
         std::cout << escrito.string() << "\n";
     } catch (const ManifiestoInexistente& e) {
         std::cerr << e.what() << "\n";

@@ -94,7 +94,8 @@ class Compartidos {
     // catalogs.
     T_cou_vistas& vistas() const { return *vistas_; }
     // The bills (16) and the manifests (17) of an import from outside files, checked and saved as the
-    // shared records are.
+    // shared records are. The manifest collection also holds a stored manifest with its bills while its
+    // XML is written (escribo_xml_manifiesto), and is left empty afterwards.
     Conocs& conocs() const { return *conocs_; }
     Manifs& manifs() const { return *manifs_; }
     T_tipocambio& tipocambio() const { return *tipoCambio_; }  // 18

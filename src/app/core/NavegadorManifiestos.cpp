@@ -96,7 +96,7 @@ void NavegadorManifiestos::borro(int idManif, bool conGuias) {
 
 std::filesystem::path NavegadorManifiestos::escribo_xml(int idManif, const std::filesystem::path& salida) {
     // The clerk chose the file, and agreed to replace it when it was there.
-    return escribo_xml_manifiesto(compartidos_.db(), idManif, salida, true);
+    return escribo_xml_manifiesto(compartidos_.manifs(), idManif, salida, true);
 }
 
 T_manifiesto& NavegadorManifiestos::manifiesto() {
