@@ -84,7 +84,7 @@ void escribo_conocimiento(TImpQuery& q, FilaConocimiento& d, const Seleccion* co
         Transaction tr(*q.Database, "guardar el conocimiento");
         if (d.id == 0 && porNumero) {
             // Another workstation storing the same manifest must find this bill, not make a second.
-            q.Database->TakeLock("conocimientos." + n(d.manifiesto), kGuardandoManifiesto);
+            q.Database->TakeLock(candado_conocimientos(d.manifiesto), kGuardandoManifiesto);
             q.Abro({"select id from CONOCIMIENTOS", "where manifiesto=" + n(d.manifiesto),
                     "and numero=" + q.StrQuoted(d.numero)});
             d.id = q.Eof() ? 0 : q.FieldByName("id").AsInteger();

@@ -351,6 +351,7 @@ void T_manifiesto::dejo_todo_sin_numerar(int id_manif) {
 
 void T_manifiesto::bajo(int idManif) {
     Transaction tr(*db_, "borrar el manifiesto");
+    db_->TakeLock(candado_conocimientos(idManif), kGuardandoManifiesto);
     const std::vector<int> tipos = consultas::enteros(
         *cons, {"select tipo_manif from MANIFIESTOS", "where id=" + n(idManif)}, "tipo_manif");
     if (tipos.empty()) return;
@@ -365,14 +366,22 @@ void T_manifiesto::bajo(int idManif) {
 void T_manifiesto::bajo_con_conocimientos(int idManif) {
     if (!consultas::existe(*cons, {"select id from MANIFIESTOS", "where id=" + n(idManif)})) return;
     T_conocimiento conocimiento(db_, false);
-    // Until none is left: a bill stored in the manifest meanwhile goes too.
-    for (;;) {
+    const auto borro_los_que_hay = [&] {
         const std::vector<int> ids = consultas::enteros(
             *cons, {"select id from CONOCIMIENTOS", "where manifiesto=" + n(idManif), "order by id"}, "id");
-        if (ids.empty()) break;
         for (int id : ids) conocimiento.baja(id);
+        return !ids.empty();
+    };
+    // Each bill in a transaction of its own, while an import may still be storing more.
+    while (borro_los_que_hay()) {
     }
+    // The last ones with the manifest, under its lock: a bill an import stored meanwhile goes too, and the
+    // import, once it has the lock, finds no manifest to store more in.
+    Transaction tr(*db_, "borrar el manifiesto");
+    db_->TakeLock(candado_conocimientos(idManif), kGuardandoManifiesto);
+    borro_los_que_hay();
     bajo(idManif);
+    tr.commit();
 }
 
 // ---- pre-declared flights ----

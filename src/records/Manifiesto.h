@@ -25,6 +25,12 @@ class T_tipo_envio;
 // up waiting for them.
 inline constexpr const char* kGuardandoManifiesto = "guardando en el mismo manifiesto";
 
+// The named lock of the bills of manifest `idManif`: held, inside its transaction, by whoever stores bills
+// in that manifest and by whoever deletes it, so that the two take turns.
+inline std::string candado_conocimientos(int idManif) {
+    return "conocimientos." + std::to_string(idManif);
+}
+
 // Transport type and customs site of every manifest the library makes.
 inline constexpr int kTransporteManifiesto = 4;
 inline constexpr const char* kRecintoManifiesto = "2081";
@@ -141,12 +147,13 @@ class T_manifiesto : public FilaManifiesto {
     // transaction.
     void dejo_todo_sin_numerar(int id_manif);
     // Deletes the manifest and detaches its bills (manifiesto 0 for an entry manifest, -1 for an exit
-    // one, not numbered, no customs number), the direction read from the database; one transaction. An id
-    // without manifest changes nothing.
+    // one, not numbered, no customs number), the direction read from the database; one transaction, under
+    // the manifest's lock (candado_conocimientos): an import storing bills in it at the same time is waited
+    // for, so that its bills are detached too. An id without manifest changes nothing.
     void bajo(int idManif);
     // Deletes the manifest's bills with all their lines, each bill in a transaction of its own, then the
-    // manifest as bajo() does: a run stopped half way leaves every bill whole or gone and the manifest in
-    // place, and running it again finishes the work.
+    // manifest as bajo() does, together with the bills stored in it meanwhile: a run stopped half way
+    // leaves every bill whole or gone and the manifest in place, and running it again finishes the work.
     void bajo_con_conocimientos(int idManif);
 
     // ---- pre-declared flights ----

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <set>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include "app/core/Guias.h"
 #include "app/core/ImportoGuias.h"
@@ -17,6 +19,7 @@
 #include "app/core/ManifiestosRecientes.h"
 #include "data/TImpQuery.h"
 #include "data/Transaction.h"
+#include "records/Manifiesto.h"
 #include "services/Models.h"
 #include "support/AvanceDePrueba.h"
 #include "support/GuiasDePrueba.h"
@@ -292,6 +295,78 @@ TEST_P(Importacion, EnPausaLoGuardadoYaEstaConfirmado) {
     EXPECT_EQ(r.guardadas, 4);
     EXPECT_EQ(pausa.vistas, (std::vector<std::string>{"2 2"}));
     EXPECT_EQ(cuenta("CONOCIMIENTOS"), 4);
+}
+
+// The manifest deleted from another workstation in the middle of a run. A delete asked for while a group
+// of guides is being stored waits for it, so its bills are detached with the others; a group that comes
+// after the delete stores nothing and ends the run, without making the manifest again.
+TEST_P(Importacion, UnManifiestoBorradoEnOtraEstacionNoQuedaConGuiasSueltas) {
+    DBConn::PrepareProcess();
+    const auto borro = [this](std::string& error) {
+        try {
+            DBConn otra;
+            if (!otra.Connect(t->parameters())) throw std::runtime_error("sin conexión");
+            T_manifiesto m(&otra);
+            m.bajo(std::stoi(test::scalar(otra, "select max(id) from MANIFIESTOS")));
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    };
+    // While the first group is being stored (its guides written, not committed): the delete is asked from
+    // another thread and has to wait for the group, however soon it runs.
+    {
+        struct EnElGrupo : Avance {
+            std::function<void()> alPrimero;
+            bool paso(int hechos, int) override {
+                if (hechos == 1) alPrimero();
+                return true;
+            }
+        } avance;
+        std::string error;
+        std::thread borrado;
+        avance.alPrimero = [&] { borrado = std::thread(borro, std::ref(error)); };
+        TGuias guias;
+        test::guias_de_prueba(guias);
+        const auto r =
+            importo_guias(*cons, guias, std::vector<bool>(4, true), test::campos_de_prueba(), &avance);
+        borrado.join();
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(r.guardadas, 4);
+        EXPECT_EQ(cuenta("MANIFIESTOS"), 0);
+        EXPECT_EQ(filas("select id, manifiesto from CONOCIMIENTOS order by id"),
+                  (std::vector<std::string>{"1|0", "2|0", "3|0", "4|0"}));
+    }
+    // Between two groups (a pause ends the first): the next group finds no manifest.
+    t = std::make_unique<TestDatabase>(GetParam());
+    test::provisiono(*t);
+    cons = std::make_unique<TImpQuery>(&t->conn(), true);
+    struct EntreGrupos : Avance {
+        std::function<void()> enPausa;
+        int llamadas = 0;
+        bool en_pausa() override { return ++llamadas == 1; }
+        bool paso(int, int) override {
+            if (llamadas == 1 && enPausa) std::exchange(enPausa, nullptr)();
+            return true;
+        }
+    } avance;
+    std::string error;
+    avance.enPausa = [&] { borro(error); };
+    TGuias guias;
+    test::guias_de_prueba(guias);
+    try {
+        importo_guias(*cons, guias, std::vector<bool>(4, true), test::campos_de_prueba(), &avance);
+        ADD_FAILURE() << "la corrida siguió sin manifiesto";
+    } catch (const FalloGuia& e) {
+        EXPECT_NE(std::string(e.what()).find("se borró en otra estación"), std::string::npos) << e.what();
+        EXPECT_EQ(e.Conocimiento, "KQZ1002");
+        EXPECT_EQ(e.guardadas, 1);
+        EXPECT_EQ(e.enManifiesto, 0);
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(cuenta("MANIFIESTOS"), 0);
+    EXPECT_EQ(filas("select id, manifiesto from CONOCIMIENTOS order by id"), std::vector<std::string>{"1|0"});
+    EXPECT_EQ(cuenta("CONOC_MERCADERIAS"), 2);  // the first guide's, whole
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(guias.Get_item(i).id, 0);
 }
 
 TEST_P(Importacion, UnaGuiaSinMarcarNoSeGuardaNiTocaSuConocimiento) {

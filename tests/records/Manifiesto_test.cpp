@@ -15,6 +15,8 @@
 #include "catalogs/TipoDocDna.h"
 #include "catalogs/TipoEnvio.h"
 #include "data/DatabaseError.h"
+#include "data/TImpQuery.h"
+#include "data/Transaction.h"
 #include "records/Conocimiento.h"
 #include "services/Models.h"
 #include "services/Settings.h"
@@ -280,6 +282,65 @@ TEST_P(Manifiesto, BajoConConocimientosBorraCadaGuiaEnteraYSeRetoma) {
     EXPECT_EQ(t->rows("select id from MANIFIESTOS"), std::vector<std::string>{"2"});
     EXPECT_EQ(lineas_sueltas(*t), 0);
     EXPECT_EQ(t->scalar("select count(*) from CONOC_ASOC where idcono=" + std::to_string(a)), "0");
+}
+
+// Another workstation storing a bill in the manifest (inside its transaction, under the manifest's lock)
+// when the manifest is deleted: the delete waits for it, whenever it starts, so the bill is detached or
+// deleted with the others and none is left pointing at a manifest that is gone. A delete that cannot wait
+// any longer gives up having changed nothing.
+TEST_P(Manifiesto, BajoEsperaALaEstacionQueGuardaEnElManifiesto) {
+    DBConn::PrepareProcess();
+    for (const bool conGuias : {false, true}) {
+        SCOPED_TRACE(conGuias);
+        t = std::make_unique<TestDatabase>(GetParam());
+        test::provisiono(*t);
+        manifiesto(*t, 1, 0, "UX 1", "20240301");
+        const int antes = guia(*t, 1, "A1");
+        DBConn otra;
+        ASSERT_TRUE(otra.Connect(t->parameters()));
+        auto guardando = std::make_unique<Transaction>(otra);
+        otra.TakeLock(candado_conocimientos(1));
+        TImpQuery q(&otra, true);
+        q.Ejecuto(
+            {"insert into CONOCIMIENTOS (id, numero, manifiesto, numerado, numerodna) values (50, 'A2', 1, "
+             "1, 7)"});
+        q.Close();
+        T_manifiesto m(&t->conn());
+        // SQLite has no named locks: its one writer at a time already makes the delete wait, up to the
+        // driver's own timeout.
+        if (!conGuias && GetParam() != Engine::SQLite) {
+            t->conn().SetLockWait(1);
+            try {
+                m.bajo(1);
+                ADD_FAILURE() << "borrado sin esperar";
+            } catch (const DatabaseError& e) {
+                EXPECT_NE(std::string(e.what()).find("guardando en el mismo manifiesto"), std::string::npos)
+                    << e.what();
+            }
+            t->conn().SetLockWait(60);
+            EXPECT_EQ(t->scalar("select count(*) from MANIFIESTOS"), "1");
+            EXPECT_EQ(t->scalar("select manifiesto from CONOCIMIENTOS where id=" + std::to_string(antes)),
+                      "1");
+        }
+        std::string error;
+        std::thread borrado([&] {
+            try {
+                conGuias ? m.bajo_con_conocimientos(1) : m.bajo(1);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+        });
+        guardando->commit();
+        borrado.join();
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(t->scalar("select count(*) from MANIFIESTOS"), "0");
+        const std::vector<std::string> quedan =
+            conGuias ? std::vector<std::string>{}
+                     : std::vector<std::string>{std::to_string(antes) + "|0|0|0", "50|0|0|0"};
+        EXPECT_EQ(t->rows("select id, manifiesto, numerado, numerodna from CONOCIMIENTOS order by id"),
+                  quedan);
+        EXPECT_EQ(lineas_sueltas(*t), 0);
+    }
 }
 
 TEST_P(Manifiesto, ModificoConocimientosDejaLosRepetidosYAvisaLaFalla) {

@@ -30,6 +30,21 @@ int cuento_conocimientos(TImpQuery& Cons, int idManif) {
     }
 }
 
+// Takes the lock of manifest `idManif`'s bills inside the caller's transaction and makes sure the manifest
+// is still stored: one deleted from another workstation since the run began (the delete holds the same
+// lock) gets no more bills, which would point at a manifest that no longer exists; making it again is the
+// clerk's to decide, by importing once more.
+void compruebo_manifiesto(TImpQuery& Cons, int idManif, const std::string& numero) {
+    Cons.Database->TakeLock(candado_conocimientos(idManif), kGuardandoManifiesto);
+    Cons.Abro({"select id from MANIFIESTOS", "where id=" + std::to_string(idManif)});
+    const bool esta = !Cons.Eof();
+    Cons.Close();
+    if (!esta)
+        throw DatabaseError("El manifiesto " + numero + " (id " + std::to_string(idManif) +
+                            ") se borró en otra estación mientras se importaba: no se guardan más guías en "
+                            "él. Importe de nuevo para volver a crearlo con sus guías");
+}
+
 // Guides stored in one transaction: fewer transactions, while the locks they hold keep another
 // workstation waiting only a moment.
 constexpr size_t kGuiasPorTransaccion = 100;
@@ -51,7 +66,7 @@ std::optional<std::unordered_map<std::string, int>> busco_conocimientos(TImpQuer
         lista += (lista.empty() ? "" : ",") + Cons.StrQuoted(g.Conocimiento);
     }
     if (lista.empty()) return halladas;
-    Cons.Database->TakeLock("conocimientos." + std::to_string(idManif), kGuardandoManifiesto);
+    Cons.Database->TakeLock(candado_conocimientos(idManif), kGuardandoManifiesto);
     Cons.Abro({"select id, numero from CONOCIMIENTOS", "where manifiesto=" + std::to_string(idManif),
                "and numero in (" + lista + ")"});
     bool exactas = true;
@@ -119,11 +134,21 @@ ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::ve
     // Each guide alone, in its own transaction: the run's way when the connection cannot hold one
     // transaction for several, and the retry of a group that failed, so that the failure is told of the
     // guide that caused it, with every guide before it stored.
+    DBConn& db = *Cons.Database;
     auto una = [&](int i) {
         TGuia& g = guias.Get_item(i);
+        const int idAntes = g.id;
         try {
-            g.Salvo(r.idManif, campos.master, Cons);
+            if (db.CanHoldTransaction() || db.InTransaction()) {
+                Transaction tr(db, "guardar la guía");
+                compruebo_manifiesto(Cons, r.idManif, campos.numero);
+                g.Salvo(r.idManif, campos.master, Cons);
+                tr.commit();
+            } else {
+                g.Salvo(r.idManif, campos.master, Cons);
+            }
         } catch (const DatabaseError& e) {
+            g.id = idAntes;
             FalloGuia fallo(e, g.Conocimiento, i, r.idManif, r.guardadas);
             fallo.enManifiesto = cuento_conocimientos(Cons, r.idManif);
             throw fallo;
@@ -131,7 +156,6 @@ ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::ve
         ++r.guardadas;
         r.guias.push_back({g.Conocimiento, g.id});
     };
-    DBConn& db = *Cons.Database;
     const bool enGrupos = db.CanHoldTransaction() && !db.InTransaction();
     for (size_t desde = 0; desde < pendientes.size();) {
         const size_t hasta = std::min(pendientes.size(), desde + (enGrupos ? kGuiasPorTransaccion : 1));
@@ -149,6 +173,7 @@ ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::ve
         bool parar = false, espera = false, enGuia = false;
         try {
             Transaction tr(db, "guardar las guías");
+            compruebo_manifiesto(Cons, r.idManif, campos.numero);
             auto halladas = busco_conocimientos(Cons, guias, pendientes, desde, hasta, r.idManif);
             LineasDelGrupo lineas;
             while (fin < hasta) {

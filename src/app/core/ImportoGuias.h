@@ -52,7 +52,10 @@ class FalloGuia : public DatabaseError {
 // group in course; a failure undoes it and stores it again guide by guide, so it is told of the guide that
 // caused it with every guide before it stored); each stored guide keeps its bill id, so running again over
 // the same guides rewrites the same bills and stores nothing twice. A database error ends the run where it
-// happens (FalloGuia for a guide, DatabaseError for the manifest row).
+// happens (FalloGuia for a guide, DatabaseError for the manifest row). Each group stores under the
+// manifest's lock (candado_conocimientos), as deleting the manifest does: a delete from another workstation
+// waits for the group in course, and the next group, finding no manifest, ends the run with FalloGuia
+// without storing its guides or making the manifest again.
 //
 // `avance` (may be null) hears inicio with the guides checked before anything is stored, and paso after
 // each guide stored, with the guides stored so far (the window moves its bar and processes pending events
