@@ -369,6 +369,37 @@ TEST_P(Importacion, UnManifiestoBorradoEnOtraEstacionNoQuedaConGuiasSueltas) {
     for (int i = 1; i < 4; ++i) EXPECT_EQ(guias.Get_item(i).id, 0);
 }
 
+// Guides that remember the bills of an earlier run (the window keeps them between runs) whose bills were
+// deleted meanwhile, with their manifest: importing them again stores every one, in groups as one at a
+// time, never counting as stored a rewrite of a bill that is not there.
+TEST_P(Importacion, LasGuiasDeConocimientosBorradosSeGuardanDeNuevo) {
+    for (const bool deAUna : {false, true}) {
+        SCOPED_TRACE(deAUna);
+        t = std::make_unique<TestDatabase>(GetParam());
+        test::provisiono(*t);
+        cons = std::make_unique<TImpQuery>(&t->conn(), true);
+        TGuias guias;
+        test::guias_de_prueba(guias);
+        importo(guias);
+        T_manifiesto(&t->conn()).bajo_con_conocimientos(1);
+        ASSERT_EQ(cuenta("CONOCIMIENTOS"), 0);
+        // Inside a transaction of the caller's the run stores one guide after another.
+        std::optional<Transaction> afuera;
+        if (deAUna) afuera.emplace(t->conn());
+        const auto r = importo(guias);
+        if (afuera) afuera->commit();
+        EXPECT_EQ(r.guardadas, 4);
+        EXPECT_EQ(
+            t->scalar("select count(*) from CONOCIMIENTOS where manifiesto=" + std::to_string(r.idManif)),
+            "4");
+        EXPECT_EQ(cuenta("CONOC_MERCADERIAS"), 6);
+        EXPECT_EQ(cuenta("CONOC_PAGOS"), 4);
+        for (const auto& g : r.guias)
+            EXPECT_EQ(t->scalar("select numero from CONOCIMIENTOS where id=" + std::to_string(g.id)),
+                      g.Conocimiento);
+    }
+}
+
 TEST_P(Importacion, UnaGuiaSinMarcarNoSeGuardaNiTocaSuConocimiento) {
     TGuias guias;
     test::guias_de_prueba(guias);

@@ -45,6 +45,23 @@ void compruebo_manifiesto(TImpQuery& Cons, int idManif, const std::string& numer
                             "él. Importe de nuevo para volver a crearlo con sus guías");
 }
 
+// Makes the guides at `indices` forget the bill id they remember from an earlier run when that bill is no
+// longer stored (deleted with its manifest from another workstation, say): rewriting it would store
+// nothing while counting the guide as stored. Such a guide is stored as one without id is.
+void olvido_conocimientos_borrados(TImpQuery& Cons, TGuias& guias, const std::vector<int>& indices) {
+    std::string lista;
+    for (int i : indices)
+        if (const int id = guias.Get_item(i).id; id != 0)
+            lista += (lista.empty() ? "" : ",") + std::to_string(id);
+    if (lista.empty()) return;
+    std::unordered_set<int> guardados;
+    Cons.Abro({"select id from CONOCIMIENTOS", "where id in (" + lista + ")"});
+    for (; !Cons.Eof(); Cons.Next()) guardados.insert(Cons.FieldByName("id").AsInteger());
+    Cons.Close();
+    for (int i : indices)
+        if (TGuia& g = guias.Get_item(i); g.id != 0 && !guardados.count(g.id)) g.id = 0;
+}
+
 // Guides stored in one transaction: fewer transactions, while the locks they hold keep another
 // workstation waiting only a moment.
 constexpr size_t kGuiasPorTransaccion = 100;
@@ -142,6 +159,7 @@ ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::ve
             if (db.CanHoldTransaction() || db.InTransaction()) {
                 Transaction tr(db, "guardar la guía");
                 compruebo_manifiesto(Cons, r.idManif, campos.numero);
+                olvido_conocimientos_borrados(Cons, guias, {i});
                 g.Salvo(r.idManif, campos.master, Cons);
                 tr.commit();
             } else {
@@ -174,6 +192,10 @@ ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::ve
         try {
             Transaction tr(db, "guardar las guías");
             compruebo_manifiesto(Cons, r.idManif, campos.numero);
+            olvido_conocimientos_borrados(
+                Cons, guias,
+                std::vector<int>(pendientes.begin() + static_cast<std::ptrdiff_t>(desde),
+                                 pendientes.begin() + static_cast<std::ptrdiff_t>(hasta)));
             auto halladas = busco_conocimientos(Cons, guias, pendientes, desde, hasta, r.idManif);
             LineasDelGrupo lineas;
             while (fin < hasta) {
