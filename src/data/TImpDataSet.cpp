@@ -68,11 +68,14 @@ const TFieldDef* TImpClientDataset::FieldByName(const std::string& FieldName) co
 }
 
 TField TImpClientDataset::Campo(int fila, const std::string& FieldName) const {
-    const int i = FieldIndex(FieldName);
-    if (i < 0 || fila < 0 || fila >= RecordCount())
-        return TField(i < 0 ? &kNoField : &table_.FieldDefs[i], nullptr);
-    return TField(&table_.FieldDefs[static_cast<size_t>(i)],
-                  &table_.Rows[static_cast<size_t>(fila)][static_cast<size_t>(i)]);
+    return Campo(fila, FieldIndex(FieldName));
+}
+
+TField TImpClientDataset::Campo(int fila, int columna) const {
+    if (columna < 0) return TField(&kNoField, nullptr);
+    const TFieldDef* def = &table_.FieldDefs[static_cast<size_t>(columna)];
+    if (fila < 0 || fila >= RecordCount()) return TField(def, nullptr);
+    return TField(def, &table_.Rows[static_cast<size_t>(fila)][static_cast<size_t>(columna)]);
 }
 
 bool TImpClientDataset::Cambio_Nombre_Campo(const std::string& CampoAnterior,
@@ -185,38 +188,44 @@ void TImpDataSet::ValidData(TImpClientDataset& data) {
     cargo_datos(data);
 }
 
+// The lookups below find their columns once and then walk the rows by position.
+
 int TImpDataSet::doy_codigo(const std::string& nombre, const TImpClientDataset& data) const {
-    if (!data.FieldByName("nombre") || !data.FieldByName("codigo")) return {};
+    const int cNombre = data.FieldIndex("nombre"), cCodigo = data.FieldIndex("codigo");
+    if (cNombre < 0 || cCodigo < 0) return {};
     const std::string wanted = data.usar_Codigo ? without_code(nombre) : nombre;
     for (int i = 0; i < data.RecordCount(); ++i) {
-        const std::string n = data.AsString(i, "nombre");
-        if ((data.usar_Codigo ? without_code(n) : n) == wanted) return data.AsInteger(i, "codigo");
+        const std::string n = data.Campo(i, cNombre).AsString();
+        if ((data.usar_Codigo ? without_code(n) : n) == wanted) return data.Campo(i, cCodigo).AsInteger();
     }
     return 0;
 }
 
 std::string TImpDataSet::doy_codigo_String(const std::string& nombre, const TImpClientDataset& data) const {
-    if (!data.FieldByName("nombre") || !data.FieldByName("codigo")) return {};
+    const int cNombre = data.FieldIndex("nombre"), cCodigo = data.FieldIndex("codigo");
+    if (cNombre < 0 || cCodigo < 0) return {};
     const std::string wanted = data.usar_Codigo ? without_code(nombre) : nombre;
     for (int i = 0; i < data.RecordCount(); ++i) {
-        const std::string n = data.AsString(i, "nombre");
-        if ((data.usar_Codigo ? without_code(n) : n) == wanted) return data.AsString(i, "codigo");
+        const std::string n = data.Campo(i, cNombre).AsString();
+        if ((data.usar_Codigo ? without_code(n) : n) == wanted) return data.Campo(i, cCodigo).AsString();
     }
     return {};
 }
 
 std::string TImpDataSet::doy_nombre(int codigo, const TImpClientDataset& data) const {
-    if (!data.FieldByName("codigo")) return {};
+    const int cCodigo = data.FieldIndex("codigo");
+    if (cCodigo < 0) return {};
     for (int i = 0; i < data.RecordCount(); ++i)
-        if (data.Campo(i, "codigo").AsLargeInt() == codigo) return data.AsString(i, "nombre");
+        if (data.Campo(i, cCodigo).AsLargeInt() == codigo) return data.AsString(i, "nombre");
     return {};
 }
 
 std::string TImpDataSet::doy_nombre(const std::string& codigo, TImpClientDataset& data) {
     ValidData(data);
-    if (!data.FieldByName("codigo")) return {};
+    const int cCodigo = data.FieldIndex("codigo");
+    if (cCodigo < 0) return {};
     for (int i = 0; i < data.RecordCount(); ++i)
-        if (data.AsString(i, "codigo") == codigo) return data.AsString(i, "nombre");
+        if (data.Campo(i, cCodigo).AsString() == codigo) return data.AsString(i, "nombre");
     return {};
 }
 
@@ -259,10 +268,11 @@ void TImpDataSet::cargo_combo_codigo(ComboModel& Combo, const TImpClientDataset&
 
 int TImpDataSet::Doy_Valor_Int(const std::string& Campo_busqueda, const std::string& Campo_Resultante,
                                int Valor_Busqueda, const TImpClientDataset& data) const {
-    if (!data.FieldByName(Campo_busqueda)) return 0;
+    const int buscado = data.FieldIndex(Campo_busqueda), resultado = data.FieldIndex(Campo_Resultante);
+    if (buscado < 0) return 0;
     for (int i = 0; i < data.RecordCount(); ++i)
-        if (data.Campo(i, Campo_busqueda).AsLargeInt() == Valor_Busqueda) {
-            const int v = data.AsInteger(i, Campo_Resultante);
+        if (data.Campo(i, buscado).AsLargeInt() == Valor_Busqueda) {
+            const int v = data.Campo(i, resultado).AsInteger();
             if (v != 0) return v;
         }
     return 0;
@@ -270,10 +280,11 @@ int TImpDataSet::Doy_Valor_Int(const std::string& Campo_busqueda, const std::str
 
 int TImpDataSet::Doy_Valor_Int(const std::string& Campo_busqueda, const std::string& Campo_Resultante,
                                const std::string& Valor_Busqueda, const TImpClientDataset& data) const {
-    if (!data.FieldByName(Campo_busqueda)) return 0;
+    const int buscado = data.FieldIndex(Campo_busqueda), resultado = data.FieldIndex(Campo_Resultante);
+    if (buscado < 0) return 0;
     for (int i = 0; i < data.RecordCount(); ++i)
-        if (data.AsString(i, Campo_busqueda) == Valor_Busqueda) {
-            const int v = data.AsInteger(i, Campo_Resultante);
+        if (data.Campo(i, buscado).AsString() == Valor_Busqueda) {
+            const int v = data.Campo(i, resultado).AsInteger();
             if (v != 0) return v;
         }
     return 0;
@@ -281,10 +292,11 @@ int TImpDataSet::Doy_Valor_Int(const std::string& Campo_busqueda, const std::str
 
 std::string TImpDataSet::Doy_Valor_Str(const std::string& Campo_busqueda, const std::string& Campo_Resultante,
                                        int Valor_Busqueda, const TImpClientDataset& data) const {
-    if (!data.FieldByName(Campo_busqueda)) return {};
+    const int buscado = data.FieldIndex(Campo_busqueda), resultado = data.FieldIndex(Campo_Resultante);
+    if (buscado < 0) return {};
     for (int i = 0; i < data.RecordCount(); ++i)
-        if (data.Campo(i, Campo_busqueda).AsLargeInt() == Valor_Busqueda) {
-            std::string v = data.AsString(i, Campo_Resultante);
+        if (data.Campo(i, buscado).AsLargeInt() == Valor_Busqueda) {
+            std::string v = data.Campo(i, resultado).AsString();
             if (!v.empty()) return v;
         }
     return {};
@@ -293,10 +305,11 @@ std::string TImpDataSet::Doy_Valor_Str(const std::string& Campo_busqueda, const 
 std::string TImpDataSet::Doy_Valor_Str(const std::string& Campo_busqueda, const std::string& Campo_Resultante,
                                        const std::string& Valor_Busqueda,
                                        const TImpClientDataset& data) const {
-    if (!data.FieldByName(Campo_busqueda)) return {};
+    const int buscado = data.FieldIndex(Campo_busqueda), resultado = data.FieldIndex(Campo_Resultante);
+    if (buscado < 0) return {};
     for (int i = 0; i < data.RecordCount(); ++i)
-        if (data.AsString(i, Campo_busqueda) == Valor_Busqueda) {
-            std::string v = data.AsString(i, Campo_Resultante);
+        if (data.Campo(i, buscado).AsString() == Valor_Busqueda) {
+            std::string v = data.Campo(i, resultado).AsString();
             if (!v.empty()) return v;
         }
     return {};

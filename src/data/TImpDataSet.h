@@ -58,6 +58,8 @@ class TImpClientDataset {
     // The value of a column (asked for by its Nombre) in row `fila` (from 0); a missing column gives a
     // null field ("" and 0).
     TField Campo(int fila, const std::string& FieldName) const;
+    // The same by the column's position (FieldIndex), for lookups that walk every row.
+    TField Campo(int fila, int columna) const;
     std::string AsString(int fila, const std::string& FieldName) const {
         return Campo(fila, FieldName).AsString();
     }

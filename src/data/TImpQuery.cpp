@@ -15,10 +15,14 @@
 namespace kalma {
 namespace {
 
+// Field names compare without regard to ASCII case, without a call into the C library per character.
+char ascii_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 bool iequals(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
+               return ascii_upper(x) == ascii_upper(y);
            });
 }
 
@@ -327,20 +331,28 @@ std::string TImpQuery::FieldNameFor(const std::string& Name) const {
     return dialect().fieldName(Name);
 }
 
-bool TImpQuery::HasField(const std::string& FieldName) const {
+int TImpQuery::FieldIndex(const std::string& FieldName) const {
     const std::string n = FieldNameFor(FieldName);
-    return std::any_of(defs_.begin(), defs_.end(), [&](const TFieldDef& d) { return iequals(d.Name, n); });
+    for (size_t i = 0; i < defs_.size(); ++i)
+        if (iequals(defs_[i].Name, n)) return static_cast<int>(i);
+    return -1;
+}
+
+bool TImpQuery::HasField(const std::string& FieldName) const {
+    return FieldIndex(FieldName) >= 0;
+}
+
+TField TImpQuery::Field(int i) const {
+    const size_t k = static_cast<size_t>(i);
+    if (Eof()) return TField(&defs_.at(k), nullptr);
+    const Row& r = buffered_ ? rows_[pos_] : rows_[0];
+    return TField(&defs_.at(k), &r[k]);
 }
 
 TField TImpQuery::FieldByName(const std::string& FieldName) const {
-    const std::string n = FieldNameFor(FieldName);
-    for (size_t i = 0; i < defs_.size(); ++i) {
-        if (!iequals(defs_[i].Name, n)) continue;
-        if (Eof()) return TField(&defs_[i], nullptr);
-        const Row& r = buffered_ ? rows_[pos_] : rows_[0];
-        return TField(&defs_[i], &r[i]);
-    }
-    throw DatabaseError("Campo no encontrado: " + n);
+    const int i = FieldIndex(FieldName);
+    if (i < 0) throw DatabaseError("Campo no encontrado: " + FieldNameFor(FieldName));
+    return Field(i);
 }
 
 void TImpQuery::GetFieldNames(std::vector<std::string>& List) const {

@@ -87,6 +87,10 @@ class TImpQuery {
     int RecordCount();
 
     TField FieldByName(const std::string& FieldName) const;
+    // The position of the named field among the row's columns (as FieldByName finds it), or -1; a caller
+    // that walks many rows looks its fields up once and reads them by position.
+    int FieldIndex(const std::string& FieldName) const;
+    TField Field(int i) const;
     std::string FieldNameFor(const std::string& Name) const;  // the name FieldByName would use
     bool HasField(const std::string& FieldName) const;
     const std::vector<TFieldDef>& FieldDefs() const { return defs_; }

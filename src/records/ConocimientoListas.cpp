@@ -83,25 +83,28 @@ void cargo_listview(TImpQuery& cons, T_cou_vistas& vistas, ListModel& lista, int
         cons.Abro(sql);
         barraProgreso.setPosition(0);
         const int total = cons.RecordCount();
-        const int columnas = vistas.count_visibles();
+        // Every field is looked up once; the rows are then read by position.
+        const auto celdas = vistas.enlazo(cons);
+        const int id = cons.FieldIndex("id"), numero = cons.FieldIndex("numero"),
+                  cBultos = cons.FieldIndex("bultos"), cPeso = cons.FieldIndex("pesobruto"),
+                  cEstado = cons.FieldIndex("estado"), numerado = cons.FieldIndex("numerado");
         for (; !cons.Eof(); cons.Next()) {
             ListRow& fila = lista.add();
-            if (columnas > 1) fila.subItems.reserve(static_cast<size_t>(columnas - 1));
-            for (int i = 0; i < columnas; ++i) {
-                std::string texto = vistas.doy_texto_item(i, cons);
+            if (celdas.size() > 1) fila.subItems.reserve(celdas.size() - 1);
+            for (size_t i = 0; i < celdas.size(); ++i) {
+                std::string texto = vistas.texto_de(celdas[i], cons);
                 if (i == 0)
                     fila.caption = std::move(texto);
                 else
                     fila.subItems.push_back(std::move(texto));
             }
-            fila.stateIndex = cons.FieldByName("id").AsInteger();
-            const double b = cons.FieldByName("bultos").AsInteger();
-            const double p = cons.FieldByName("pesobruto").AsFloat();
+            fila.stateIndex = cons.Field(id).AsInteger();
+            const double b = cons.Field(cBultos).AsInteger();
+            const double p = cons.Field(cPeso).AsFloat();
             fila.adjunto = std::make_pair(b, p);
-            const int estado = cons.FieldByName("estado").AsInteger();
-            fila.imageIndex = estado == 3 && cons.FieldByName("numerado").AsInteger() == 0 ? 0 : estado;
-            if (!guia_sel.empty() &&
-                cons.FieldByName("numero").AsString().find(guia_sel) != std::string::npos)
+            const int estado = cons.Field(cEstado).AsInteger();
+            fila.imageIndex = estado == 3 && cons.Field(numerado).AsInteger() == 0 ? 0 : estado;
+            if (!guia_sel.empty() && cons.Field(numero).AsString().find(guia_sel) != std::string::npos)
                 encontrada = filas;
             ++filas;
             avanzo_barra(filas, total, &barraProgreso);

@@ -1,5 +1,6 @@
 #include "records/CouVistas.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "catalogs/Monedas.h"
@@ -99,15 +100,69 @@ std::string T_cou_vistas::tipo_envio_texto(int codigo) {
     return texto;
 }
 
-std::string T_cou_vistas::texto_de(const T_cou_vista& v, const TImpQuery& cons) {
-    if (!cons.HasField(v.campo)) {
+std::string T_cou_vistas::moneda_texto(int codigo) {
+    auto it = monedasLeidas_.find(codigo);
+    if (it == monedasLeidas_.end()) it = monedasLeidas_.emplace(codigo, monedas_->doy_nombre(codigo)).first;
+    return it->second;
+}
+
+std::string T_cou_vistas::documento_texto(int codigo) {
+    auto it = documentosLeidos_.find(codigo);
+    if (it == documentosLeidos_.end())
+        it = documentosLeidos_.emplace(codigo, tiposDocumento_->doy_nombre(codigo)).first;
+    return it->second;
+}
+
+T_cou_vistas::Celda T_cou_vistas::celda(const T_cou_vista* v, const TImpQuery& cons) const {
+    Celda c;
+    c.vista = v;
+    if (!v) return c;
+    c.campo = cons.FieldIndex(v->campo);
+    if (v->campo == "TipoEnvio")
+        c.nombre = tiposEnvio_ ? Celda::TipoEnvio : Celda::Valor;
+    else if (v->campo == "monedaflete" || v->campo == "MonedaFOB")
+        c.nombre = monedas_ ? Celda::Moneda : Celda::Valor;
+    else if (v->campo == "CodDocCons")
+        c.nombre = tiposDocumento_ ? Celda::Documento : Celda::Valor;
+    else if (v->campo == "noexpresa" || v->campo == "obsequio" || v->campo == "pagoConfirmado")
+        c.nombre = Celda::SiNo;
+    return c;
+}
+
+std::vector<T_cou_vistas::Celda> T_cou_vistas::enlazo(const TImpQuery& cons) {
+    tiposEnvioLeidos_.clear();
+    monedasLeidas_.clear();
+    documentosLeidos_.clear();
+    std::vector<Celda> celdas;
+    const int n = count_visibles();
+    celdas.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) celdas.push_back(celda(getvisible(i), cons));
+    return celdas;
+}
+
+std::string T_cou_vistas::texto_de(const Celda& c, const TImpQuery& cons) {
+    if (!c.vista) return {};
+    const T_cou_vista& v = *c.vista;
+    if (c.campo < 0) {
         // The set names a column the bills do not have: the cell stays empty, and the list says so once.
         if (sinCampo_.insert(v.id).second)
             avisos_.push_back("La columna \"" + v.nombre + "\" de la vista muestra el campo \"" + v.campo +
                               "\", que los conocimientos no tienen: queda vacía.");
         return {};
     }
-    const TField campo = cons.FieldByName(v.campo);
+    const TField campo = cons.Field(c.campo);
+    switch (c.nombre) {
+        case Celda::TipoEnvio:
+            return recorto(tipo_envio_texto(campo.AsInteger()));
+        case Celda::Moneda:
+            return recorto(moneda_texto(campo.AsInteger()));
+        case Celda::Documento:
+            return recorto(documento_texto(campo.AsInteger()));
+        case Celda::SiNo:
+            return si_no(campo.AsInteger());
+        case Celda::Valor:
+            break;
+    }
     std::string texto;
     if (v.tipo == "CHR")
         texto = campo.AsString();
@@ -115,21 +170,11 @@ std::string T_cou_vistas::texto_de(const T_cou_vista& v, const TImpQuery& cons) 
         texto = std::to_string(campo.AsInteger());
     else if (v.tipo == "FLO")
         texto = con_decimales(campo.AsFloat(), v.decimales);
-    if (v.campo == "TipoEnvio") {
-        if (tiposEnvio_) texto = tipo_envio_texto(campo.AsInteger());
-    } else if (v.campo == "monedaflete" || v.campo == "MonedaFOB") {
-        if (monedas_) texto = monedas_->doy_nombre(campo.AsInteger());
-    } else if (v.campo == "CodDocCons") {
-        if (tiposDocumento_) texto = tiposDocumento_->doy_nombre(campo.AsInteger());
-    } else if (v.campo == "noexpresa" || v.campo == "obsequio" || v.campo == "pagoConfirmado") {
-        texto = si_no(campo.AsInteger());
-    }
     return recorto(texto);
 }
 
 std::string T_cou_vistas::doy_texto_item(int i, const TImpQuery& cons) {
-    const T_cou_vista* v = getvisible(i);
-    return v ? texto_de(*v, cons) : std::string();
+    return texto_de(celda(getvisible(i), cons), cons);
 }
 
 std::vector<T_cou_vista*> T_cou_vistas::columnas() {
@@ -203,11 +248,14 @@ void T_cou_vistas::cargo_filas(ListModel& lista, TImpQuery& cons) {
     EnActualizacion enActualizacion(lista);
     seteo_listview(lista);
     lista.clear();
-    const auto columnas = this->columnas();
+    // The shown columns without the gaps in their positions, as seteo_listview made them.
+    auto celdas = enlazo(cons);
+    celdas.erase(std::remove_if(celdas.begin(), celdas.end(), [](const Celda& c) { return !c.vista; }),
+                 celdas.end());
     for (; !cons.Eof(); cons.Next()) {
         auto& fila = lista.add();
-        for (size_t k = 0; k < columnas.size(); ++k) {
-            std::string texto = texto_de(*columnas[k], cons);
+        for (size_t k = 0; k < celdas.size(); ++k) {
+            std::string texto = texto_de(celdas[k], cons);
             if (k == 0)
                 fila.caption = std::move(texto);
             else

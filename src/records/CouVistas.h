@@ -58,6 +58,21 @@ class T_cou_vistas : public Coleccion<T_cou_vista> {
     // The cell text of the i-th shown column for the bill row `cons` stands on. A column whose field the
     // row does not carry gives an empty text and one warning for that column (see avisos).
     std::string doy_texto_item(int i, const TImpQuery& cons);
+
+    // The i-th shown column (null at a gap in the positions) bound to the position of its field among the
+    // columns of the open bill rows (-1 when the rows do not carry it), and what its text is replaced by.
+    struct Celda {
+        enum Nombre { Valor, TipoEnvio, Moneda, Documento, SiNo };
+        const T_cou_vista* vista = nullptr;
+        int campo = -1;
+        Nombre nombre = Valor;
+    };
+    // The cells of doy_texto_item(0 .. count_visibles() - 1) for the rows `cons` has open, for a fill of
+    // many rows: each field is looked up once, and each catalog name read once per code until the next
+    // call.
+    std::vector<Celda> enlazo(const TImpQuery& cons);
+    // doy_texto_item's text of a bound cell for the row `cons` stands on.
+    std::string texto_de(const Celda& celda, const TImpQuery& cons);
     // The list's columns become the shown ones, in order: caption, width, numbers right-aligned.
     void seteo_listview(ListModel& lista);
     // The list's current widths go to the items its columns show, then everything is stored.
@@ -81,8 +96,10 @@ class T_cou_vistas : public Coleccion<T_cou_vista> {
   private:
     // The shown items in column order, skipping the gaps in their positions.
     std::vector<T_cou_vista*> columnas();
-    std::string texto_de(const T_cou_vista& v, const TImpQuery& cons);
+    Celda celda(const T_cou_vista* v, const TImpQuery& cons) const;
     std::string tipo_envio_texto(int codigo);
+    std::string moneda_texto(int codigo);
+    std::string documento_texto(int codigo);
 
     std::unique_ptr<TImpQuery> cons_vista;
     T_tipo_envio* tiposEnvio_ = nullptr;
@@ -90,8 +107,8 @@ class T_cou_vistas : public Coleccion<T_cou_vista> {
     T_tipos_documento* tiposDocumento_ = nullptr;
     std::vector<std::string> avisos_;
     std::set<int> sinCampo_;  // ids of the items already warned about
-    // Shipment-type texts of the current fill, so each type is read once per list.
-    std::map<int, std::string> tiposEnvioLeidos_;
+    // Catalog names of the current fill, so each code is looked up once per list.
+    std::map<int, std::string> tiposEnvioLeidos_, monedasLeidas_, documentosLeidos_;
 };
 
 }  // namespace kalma
