@@ -400,6 +400,34 @@ TEST_P(Importacion, LasGuiasDeConocimientosBorradosSeGuardanDeNuevo) {
     }
 }
 
+// A pause asked for while a group is being stored never keeps the group open: inside a group the run only
+// reports its progress (paso_sin_espera), and calls paso, which may keep it waiting, once the group is
+// committed.
+TEST_P(Importacion, PasoQuePuedeEsperarSoloSinTransaccionAbierta) {
+    struct Espera : Avance {
+        explicit Espera(DBConn& db) : db(db) {}
+        DBConn& db;
+        int consultas = 0;
+        std::vector<std::string> llamadas;
+        bool paso(int hechos, int) override {
+            llamadas.push_back("paso " + std::to_string(hechos) +
+                               (db.InTransaction() ? " en transacción" : ""));
+            return true;
+        }
+        bool paso_sin_espera(int hechos, int) override {
+            llamadas.push_back("avance " + std::to_string(hechos));
+            return true;
+        }
+        bool en_pausa() override { return ++consultas == 2; }
+    } espera(t->conn());
+    TGuias guias;
+    test::guias_de_prueba(guias);
+    const auto r = importo_guias(*cons, guias, std::vector<bool>(4, true), test::campos_de_prueba(), &espera);
+    EXPECT_EQ(r.guardadas, 4);
+    EXPECT_EQ(espera.llamadas,
+              (std::vector<std::string>{"avance 1", "avance 2", "paso 2", "avance 3", "avance 4"}));
+}
+
 TEST_P(Importacion, UnaGuiaSinMarcarNoSeGuardaNiTocaSuConocimiento) {
     TGuias guias;
     test::guias_de_prueba(guias);

@@ -17,6 +17,10 @@ class Avance {
     virtual ~Avance() = default;
     virtual bool inicio(int /*total*/) { return true; }
     virtual bool paso(int hechos, int total) = 0;
+    // paso while the run holds locks other workstations wait for (guides stored but not yet committed): it
+    // answers at once and never keeps the run waiting, or a pause asked for meanwhile would keep those
+    // locks for as long as the user takes to answer. Whose paso may wait overrides it.
+    virtual bool paso_sin_espera(int hechos, int total) { return paso(hechos, total); }
     // True when the next paso may keep the run waiting (the user paused it): a run that holds locks
     // other workstations wait for lets them go before asking.
     virtual bool en_pausa() { return false; }

@@ -212,13 +212,14 @@ ResultadoImportacion importo_guias(TImpQuery& Cons, TGuias& guias, const std::ve
                 r.guias.push_back({g.Conocimiento, g.id});
                 ++fin;
                 if (!avance) continue;
-                // A pause must not keep the group's locks from other workstations: the group ends first.
-                if (avance->en_pausa()) {
-                    espera = true;
+                if (!avance->paso_sin_espera(r.guardadas, r.marcadas)) {
+                    parar = true;
                     break;
                 }
-                if (!avance->paso(r.guardadas, r.marcadas)) {
-                    parar = true;
+                // A pause must not keep the group's locks from other workstations: the group ends first,
+                // and the run waits after it.
+                if (avance->en_pausa()) {
+                    espera = true;
                     break;
                 }
             }

@@ -252,9 +252,11 @@ void TForm1::pido_detener(bool cerrar) {
         // The run waits at its next row or guide until the answer: nothing more is stored meanwhile.
         pongo_pausa(true);
         const bool si = pregunto(QString::fromUtf8(preguntaDetener_));
+        // The answer is there before the run goes on: on yes it stops where it waited, not some rows or
+        // guides later.
+        if (si) detener_.store(true);
         pongo_pausa(false);
         if (!si) return;
-        detener_.store(true);
     }
     if (cerrar) cerrarAlTerminar_ = true;
 }

@@ -246,6 +246,9 @@ void TForm1::leo_planilla(const std::string& archivo) {
         if (!resultado.detenida) reviso_guias(compartidos_, leidas, lectura.tipo, masterLeido, nuevas);
     });
     const QString nombre = QString::fromStdString(std::filesystem::path(archivo).filename().string());
+    // A stop the user confirmed after the last row was read (while the guides were being checked, or
+    // before this thread saw the read end) still leaves the list as it was.
+    if (!error && detener_.load()) resultado.detenida = true;
     if (error || resultado.detenida) {
         // A failed or stopped read leaves the bar, the list and its file as they were; after a failure the
         // status line says which file was not read and which one the list still holds.
@@ -373,6 +376,10 @@ void TForm1::botonClick() {
             bool paso(int hechas, int) override {
                 guardadas.store(hechas);
                 form.espero_pausa();
+                return !form.detener_.load();
+            }
+            bool paso_sin_espera(int hechas, int) override {
+                guardadas.store(hechas);
                 return !form.detener_.load();
             }
             bool en_pausa() override {
