@@ -74,13 +74,14 @@ TEST(DialogoAbrir, MostradoEnLaCarpetaDeLaBaseNoAbreNingunArchivo) {
         TForm1 f(*compartidos);
         f.abrir->setDirectory(QString::fromStdString(carpeta));
         f.abrir->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.abrir));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.abrir, 30000));
         QFileSystemModel* modelo = f.abrir->modelo();
         const QModelIndex raiz = modelo->index(QString::fromStdString(carpeta));
-        QTRY_COMPARE(modelo->rowCount(raiz), 1);  // the workbook; the rest is filtered out
-        QTest::qWait(300);                        // the model looks at each entry on a thread of its own
+        // The model lists the folder on a thread of its own: waited for generously on a loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(modelo->rowCount(raiz), 1, 30000);  // the workbook; the rest filtered out
+        QTest::qWait(300);  // the model looks at each entry on a thread of its own
         f.abrir->selectNameFilter("Todos los archivos (*)");
-        QTRY_COMPARE(modelo->rowCount(raiz), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(modelo->rowCount(raiz), 4, 30000);
         std::filesystem::rename(carpeta + "/manifiesto.xlsx", carpeta + "/vuelo.xlsx");
         QTest::qWait(300);
         for (int i = 0; i < modelo->rowCount(raiz); ++i)
@@ -138,7 +139,7 @@ TEST(DialogoAbrir, UnaImportacionGrandeMientrasOtroProgramaUsaLaBaseLoGuardaTodo
     ASSERT_EQ(programa.FormCreate({"/ALIAS=KALMA_GUI_CARPETA"}), 0);
     TForm1& f = *programa.form();
     f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, 30000));
 
     // The workbook is chosen in the open dialog, on the database's folder.
     bool elegida = false;

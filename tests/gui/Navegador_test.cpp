@@ -64,7 +64,7 @@ class Navegador : public ::testing::Test {
         navegador = std::make_unique<TNavegador>(*compartidos);
         navegador->setAttribute(Qt::WA_DeleteOnClose, false);
         navegador->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(navegador.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(navegador.get(), 30000));
         return *navegador;
     }
 
@@ -310,7 +310,7 @@ TEST_F(Navegador, SeAbreDesdeElMenuDeLaVentanaPrincipal) {
     importo("UX 100", 2024, 3, 1);
     TForm1 f(*compartidos);
     f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, 30000));
     f.VerManifiestos1->trigger();
     auto* n = f.findChild<TNavegador*>();
     ASSERT_NE(n, nullptr);

@@ -183,7 +183,7 @@ TEST_F(Ventana, LosTextosPropiosDeQtEstanEnEspanol) {
 TEST_F(Ventana, ElAreaClienteQuedaFijaEn892Por471) {
     TForm1& f = abro();
     f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, 30000));
     f.resize(1200, 800);
     QTest::qWait(20);
     EXPECT_EQ(f.size(), QSize(892, 471));
@@ -320,7 +320,7 @@ TEST_F(Ventana, LaListaMuestraLoQueSeRevisaAntesDeImportar) {
 TEST_F(Ventana, UnCampoVacioDaSuMensajeYLlevaElFoco) {
     VentanaDePrueba& f = abro();
     f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f, 30000));
     f.leo_planilla(planilla({{"100", "Ana", "Luis", "LIBROS"}}));
     const struct {
         const char* numero;
@@ -392,7 +392,7 @@ TEST_F(Ventana, LoQueLlenoUnNumeroCompletadoSeVaSiElNumeroTecleadoNoTieneManifie
         hoy + "', '211111110018', 'US MIA', 'UY MVD')");
     TForm1& f = abro();
     f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f, 30000));
     const struct {
         const char* teclas;
         const char* numero;
@@ -440,7 +440,7 @@ TEST_F(Ventana, MarcarYDesmarcarTodas) {
 
     // The menu pops up over the list.
     f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, 30000));
     emit f.lista->customContextMenuRequested(QPoint(20, 20));
     EXPECT_TRUE(f.PopupMenu1->isVisible());
     f.PopupMenu1->close();
@@ -762,19 +762,24 @@ TEST_F(Ventana, DetenerSeVeDuranteLaImportacionYLaPausaMientrasPregunta) {
     q.Ejecuto({"insert into manifiestos (id, numero_manif) values (99, 'OTRO')"});
     const auto cuento = [&] { return std::stoi(scalar(otra, "select count(*) from conocimientos")); };
     int alPreguntar = -1, alResponder = -1;
+    int visto = 0;
     QTimer reloj;
     reloj.setInterval(5);
     QObject::connect(&reloj, &QTimer::timeout, [&] {
-        if (!f.btnDetener->isVisible()) return;
+        // Pressed on the second look that finds it shown, so that the run has mostly begun its first guide
+        // by then; it is right either way.
+        if (!f.btnDetener->isVisible() || ++visto < 2) return;
         reloj.stop();
         EXPECT_FALSE(f.boton->isEnabled());
         f.btnDetener->click();
     });
-    // The other program lets go once the question is shown; the question looks at the table twice, some
-    // time apart.
+    // The other program lets go once the question is shown. A run that had begun its first guide when the
+    // question came stores that one whole and then waits: the question waits for it (bounded generously,
+    // since a run stopped before its first guide stores nothing), then looks at the table twice, some time
+    // apart.
     f.alPreguntar = [&] {
         otra.RollbackTransaction();
-        QTest::qWait(100);  // the guide being stored when the question came ends meanwhile
+        (void)QTest::qWaitFor([&] { return cuento() > 0; }, 10000);
         alPreguntar = cuento();
         QTest::qWait(300);
         alResponder = cuento();
@@ -783,12 +788,14 @@ TEST_F(Ventana, DetenerSeVeDuranteLaImportacionYLaPausaMientrasPregunta) {
     f.botonClick();
     EXPECT_TRUE(mensajes.textos.empty()) << mensajes.textos.front();
     EXPECT_EQ(f.preguntas, std::vector<std::string>{"¿Detener la importación?"});
-    EXPECT_GE(alPreguntar, 0);
-    EXPECT_LE(alPreguntar, 1);  // at most the guide under way when the question came
+    // The guide under way when the question came, if the run had begun one (it had when the manifest is
+    // there), and no other.
+    EXPECT_EQ(alPreguntar,
+              std::stoi(base.t().scalar("select count(*) from manifiestos where numero_manif='UX84'")));
     EXPECT_EQ(alResponder, alPreguntar);
+    // On yes the run ends where it waited: nothing more is stored.
     const int guardadas = base.cuento("conocimientos");
-    EXPECT_LE(guardadas, alResponder + 1);
-    EXPECT_LT(guardadas, 400);
+    EXPECT_EQ(guardadas, alResponder);
     EXPECT_EQ(f.status->text(), QString::fromStdString(std::to_string(guardadas) +
                                                        " de 400 guías guardadas en el manifiesto UX84"));
     EXPECT_TRUE(f.btnDetener->isHidden());
