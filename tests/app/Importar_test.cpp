@@ -374,12 +374,17 @@ class KalmaImportarDetenido : public ::testing::TestWithParam<test::Engine> {
 TEST_P(KalmaImportarDetenido, CtrlCTrasLasPrimerasGuiasDejaTodoEnteroYOtraCorridaCompleta) {
     QProcess p;
     arranco(p);
-    // Once it is storing, Ctrl-C.
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (guardadas() == 0 && p.state() == QProcess::Running && std::chrono::steady_clock::now() < limite)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
-    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGINT), 0);
+    // Once it is storing, Ctrl-C. The program is held still while the test counts the guides stored, so
+    // Ctrl-C surely comes before it stored them all, however the machine schedules the two.
+    const pid_t pid = static_cast<pid_t>(p.processId());
+    int vistas = 0;
+    ASSERT_TRUE(test::retengo_cuando(
+        pid, [&] { return (vistas = guardadas()) > 0; }, std::chrono::minutes(2),
+        std::chrono::milliseconds(20)))
+        << p.readAllStandardError().toStdString();
+    ASSERT_LT(vistas, kGuias);
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
     ASSERT_TRUE(p.waitForFinished(120000));
     const std::string out = p.readAllStandardOutput().toStdString();
     const std::string err = p.readAllStandardError().toStdString();

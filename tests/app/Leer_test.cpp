@@ -365,11 +365,14 @@ TEST_F(KalmaLeer, ASignalWhileStartingStopsCleanly) {
         QProcess p;
         test::Kalma(test::entornoEn(*dir_)).arranco(p, c.args);
         ASSERT_TRUE(p.waitForStarted());
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!atiende_sigterm(p.processId()) && p.state() == QProcess::Running &&
-               std::chrono::steady_clock::now() < limite)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGTERM), 0);
+        // Looked at while the program is held still, and let go on only a moment between looks: it is
+        // caught just after it takes the signal.
+        const pid_t pid = static_cast<pid_t>(p.processId());
+        ASSERT_TRUE(test::retengo_cuando(
+            pid, [&] { return atiende_sigterm(pid); }, std::chrono::seconds(60),
+            std::chrono::microseconds(200)));
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.mensaje;
         EXPECT_EQ(p.exitCode(), 130) << c.mensaje;

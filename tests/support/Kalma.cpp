@@ -1,5 +1,9 @@
 #include "support/Kalma.h"
 
+#include <signal.h>
+#include <fstream>
+#include <thread>
+
 namespace kalma::test {
 
 QString programaKalma() {
@@ -35,6 +39,39 @@ void Kalma::arranco(QProcess& p, const QStringList& args) const {
     p.setProcessEnvironment(env);
     if (!carpeta.isEmpty()) p.setWorkingDirectory(carpeta);
     p.start(programaKalma(), args);
+}
+
+namespace {
+
+// The state letter of process `pid` in /proc: 'T' stopped, 'Z' ended and not yet waited for, '?' gone.
+char estado(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string linea;
+    std::getline(stat, linea);
+    const size_t fin = linea.rfind(')');
+    return fin == std::string::npos || fin + 2 >= linea.size() ? '?' : linea[fin + 2];
+}
+
+}  // namespace
+
+bool retengo_cuando(pid_t pid, const std::function<bool()>& mira, std::chrono::milliseconds limite,
+                    std::chrono::microseconds entre) {
+    using Reloj = std::chrono::steady_clock;
+    const auto hasta = Reloj::now() + limite;
+    while (Reloj::now() < hasta) {
+        if (::kill(pid, SIGSTOP) != 0) return false;
+        char e;
+        while ((e = estado(pid)) != 'T' && e != 'Z' && e != '?' && Reloj::now() < hasta)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (e != 'T') {
+            ::kill(pid, SIGCONT);
+            return false;
+        }
+        if (mira()) return true;
+        ::kill(pid, SIGCONT);
+        std::this_thread::sleep_for(entre);
+    }
+    return false;
 }
 
 BaseCreada creoBase(Kalma& kalma, const TestDatabase& t, const TempDir& dir, const QString& aliasSqlite) {

@@ -2,11 +2,14 @@
 // The kalma program of this build as a test runs it: with an environment of the test's choosing (the
 // user's folders and data-source list in a temporary folder, or the test process's own), waiting for its
 // end and keeping its exit code, standard output and standard error.
+#include <sys/types.h>
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "support/TestDatabase.h"
@@ -43,6 +46,13 @@ class Kalma {
     QString carpeta;      // the working folder; empty: the test process's own
     int espera = 120000;  // milliseconds a run may take
 };
+
+// Holds the running program `pid` still (SIGSTOP) each time it looks with `mira`, and lets it go on
+// (SIGCONT) for `entre` between looks, so that what `mira` sees cannot change while it looks. Answers true
+// as soon as `mira` does, with the program still held (the caller sends its signal, then SIGCONT); false
+// when the program ended first or `limite` passed.
+bool retengo_cuando(pid_t pid, const std::function<bool()>& mira, std::chrono::milliseconds limite,
+                    std::chrono::microseconds entre);
 
 // A courier database made by `kalma base crear` on the engine of `t`, as a broker makes it: on SQLite the
 // file of `t` under the data source `aliasSqlite`, which base crear adds to the data-source list of
