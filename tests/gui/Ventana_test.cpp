@@ -619,6 +619,7 @@ TEST_F(Ventana, NoEmpiezaOtraLecturaNiImportacionMientrasUnaCorre) {
 // Escape or closing the window during an import asks, and on yes the run ends after the guide it was
 // storing: that guide whole, no other. Pressing the button again stores the rest; a close follows the run.
 TEST_F(Ventana, EscapeOCerrarDuranteLaImportacionLaDetieneTrasLaGuiaEnCurso) {
+    int manifiestos = 0;
     for (const bool cerrando : {false, true}) {
         SCOPED_TRACE(cerrando ? "closing" : "Escape");
         const std::string numero = cerrando ? "UX82" : "UX81";
@@ -626,22 +627,39 @@ TEST_F(Ventana, EscapeOCerrarDuranteLaImportacionLaDetieneTrasLaGuiaEnCurso) {
         f.show();
         f.leo_planilla(planilla_tres_guias());
         lleno_campos(numero.c_str(), "M1", "US MIA", "UY MVD");
-        // Another connection holds the write lock, so the run waits on its first write (up to the driver's
-        // ten seconds); the user stops it then, and the lock goes. Three seconds leave a loaded machine the
-        // time to reach that write.
+        // Another connection holds the write lock when the run starts, so the user stops it before it
+        // stored anything, however fast the machine. The other connection lets go once the question is
+        // shown: a run that had begun its first guide then (it had when its manifest is there) stores that
+        // one whole and waits for the answer (waited for generously); one stopped before it stores nothing.
         DBConn otra;
         ASSERT_TRUE(otra.Connect(base.t().parameters()));
         otra.BeginTransaction();
         TImpQuery q(&otra, true);
         q.Ejecuto({"insert into manifiestos (id, numero_manif) values (99, 'OTRO')"});
-        QTimer::singleShot(3000, &f, [&] {
+        const std::string deEste =
+            " from conocimientos c join manifiestos m on m.id=c.manifiesto where "
+            "m.numero_manif='" +
+            numero + "'";
+        int visto = 0;
+        QTimer reloj;
+        reloj.setInterval(5);
+        QObject::connect(&reloj, &QTimer::timeout, [&] {
+            if (!f.btnDetener->isVisible() || ++visto < 2) return;
+            reloj.stop();
             if (cerrando)
                 f.close();
             else
                 QTest::keyClick(&f, Qt::Key_Escape);
-            otra.RollbackTransaction();
         });
+        f.alPreguntar = [&] {
+            if (f.preguntas.back() != "¿Detener la importación?") return;
+            otra.RollbackTransaction();
+            (void)QTest::qWaitFor([&] { return scalar(otra, "select count(*)" + deEste) != "0"; }, 10000);
+        };
+        reloj.start();
         f.botonClick();
+        const bool empezada =
+            base.t().scalar("select count(*) from manifiestos where numero_manif='" + numero + "'") != "0";
         EXPECT_TRUE(mensajes.textos.empty()) << mensajes.textos.front();
         // The second pass imports the guides the first one stored into another manifest: asked first.
         ASSERT_EQ(f.preguntas.size(), cerrando ? 2u : 1u);
@@ -652,18 +670,16 @@ TEST_F(Ventana, EscapeOCerrarDuranteLaImportacionLaDetieneTrasLaGuiaEnCurso) {
                 << f.preguntas.front();
         }
         EXPECT_EQ(f.preguntas.back(), "¿Detener la importación?");
-        const std::string deEste =
-            " from conocimientos c join manifiestos m on m.id=c.manifiesto where "
-            "m.numero_manif='" +
-            numero + "'";
         EXPECT_EQ(base.t().rows("select c.numero, (select count(*) from conoc_pagos p where p.idcono=c.id)" +
                                 deEste),
-                  std::vector<std::string>{"KQZ100|1"});
+                  empezada ? std::vector<std::string>{"KQZ100|1"} : std::vector<std::string>{});
         EXPECT_EQ(f.status->text(),
-                  QString::fromStdString("1 de 3 guías guardadas en el manifiesto " + numero));
+                  QString::fromStdString(std::string(empezada ? "1" : "0") +
+                                         " de 3 guías guardadas en el manifiesto " + numero));
         EXPECT_TRUE(f.barra->isHidden());
         EXPECT_FALSE(f.ocupado());
         EXPECT_EQ(f.isVisible(), !cerrando);
+        manifiestos += empezada || !cerrando ? 1 : 0;
         if (cerrando) continue;
 
         // Not closed: the button is on, and a second run stores the other two, nothing twice.
@@ -676,7 +692,7 @@ TEST_F(Ventana, EscapeOCerrarDuranteLaImportacionLaDetieneTrasLaGuiaEnCurso) {
                   QString::fromStdString("3 de 3 guías guardadas en el manifiesto " + numero));
         EXPECT_EQ(f.preguntas.size(), 1u);
     }
-    EXPECT_EQ(base.cuento("manifiestos"), 2);
+    EXPECT_EQ(base.cuento("manifiestos"), manifiestos);
 }
 
 // Escape during a read asks; on yes the list, the guides, the bar and the status line stay as they were,
