@@ -27,7 +27,7 @@ TextoCompacto& TextoCompacto::assign(std::string_view t) {
     // `t` may view this very text: whatever is moved stays inside the storage that holds it, and a new
     // allocation is filled before the old one is freed.
     if (enLinea() && t.size() <= kEnLinea) {
-        std::memmove(b_, t.data(), t.size());
+        if (!t.empty()) std::memmove(b_, t.data(), t.size());  // an empty view may have no data at all
         std::memset(b_ + t.size(), 0, kEnLinea - t.size());
         b_[kMarca] = static_cast<unsigned char>(t.size());
         return *this;
