@@ -3,6 +3,7 @@
 // Registro object; main() finds it by name.
 #include <QStringList>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ enum Salida {
     kNoEncontrado = 5,
     kDetenida = 130
 };
+
+// A command's end once its output is written: kOk, or kFalloBase when standard output could not take it all
+// (a full disk, a closed pipe), so a cut-off answer is never taken for a whole one.
+inline int termino() {
+    std::cout.flush();
+    return std::cout ? kOk : kFalloBase;
+}
 
 struct Comando {
     std::string nombre;       // e.g. "leer", or "base crear"

@@ -172,8 +172,7 @@ int mostrar(const QStringList& args) {
                       << (v.validar ? "sí" : "no") << "\n";
         }
     }
-    std::cout.flush();
-    return std::cout ? kOk : kFalloBase;
+    return termino();
 }
 
 bool marca(const std::string& valor, bool& b) {
@@ -306,8 +305,7 @@ int fijar(const QStringList& args) {
         conf.salvo_validacion(*chequeo, validar);
         std::cout << "Guardado validacion." << mayusculas_ascii(*chequeo) << ": " << (validar ? "sí" : "no")
                   << "\n";
-        std::cout.flush();
-        return std::cout ? kOk : kFalloBase;
+        return termino();
     }
     try {
         asigno(conf, *campo, valor);
@@ -318,8 +316,7 @@ int fijar(const QStringList& args) {
     // Only this field is written: what other workstations change at the same time stays.
     conf.salvo_campo(campo->nombre);
     std::cout << "Guardado " << campo->nombre << ": " << visible(como_texto(conf, *campo)) << "\n";
-    std::cout.flush();
-    return std::cout ? kOk : kFalloBase;
+    return termino();
 }
 
 Registro registroMostrar({"configuracion mostrar", "Muestra la configuración del despachante", mostrar});

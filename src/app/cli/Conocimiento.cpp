@@ -148,8 +148,7 @@ int mostrar(const QStringList& args) {
         }
     }
     if (json) std::cout << "]\n";
-    std::cout.flush();
-    return std::cout ? kOk : kFalloBase;
+    return termino();
 }
 
 int borrar(const QStringList& args) {
@@ -174,8 +173,7 @@ int borrar(const QStringList& args) {
     }
     c.baja(ids[0]);
     std::cout << "Conocimiento " << p.numero << " (id " << ids[0] << ") borrado con sus líneas\n";
-    std::cout.flush();
-    return std::cout ? kOk : kFalloBase;
+    return termino();
 }
 
 Registro registroMostrar({"conocimiento mostrar", "Muestra un conocimiento guardado y sus líneas", mostrar});

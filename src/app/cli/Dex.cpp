@@ -76,11 +76,6 @@ void imprimo(const ListModel& lista, const std::vector<ColumnaLista>& columnas,
     }
 }
 
-int termino() {
-    std::cout.flush();
-    return std::cout ? kOk : kFalloBase;
-}
-
 int listar(const QStringList& args) {
     Opciones parser("dex listar",
                     "Lista las declaraciones de exportación por día de creación, estado y guía, "

@@ -129,8 +129,7 @@ int mercaderias(const QStringList& args) {
         std::cerr << "Falló una sentencia en la base: " << e.what() << "\n";
         return kFalloBase;
     }
-    std::cout.flush();
-    return std::cout ? kOk : kFalloBase;
+    return termino();
 }
 
 int envios(const QStringList& args) {
@@ -206,8 +205,7 @@ int envios(const QStringList& args) {
         std::cerr << "Falló una sentencia en la base: " << e.what() << "\n";
         return kFalloBase;
     }
-    std::cout.flush();
-    return std::cout ? kOk : kFalloBase;
+    return termino();
 }
 
 Registro registroMercaderias({"informe mercaderias", "Cuenta las líneas de mercadería por tipo de mercadería",

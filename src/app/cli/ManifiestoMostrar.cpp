@@ -123,8 +123,7 @@ int mostrar(const QStringList& args) {
             if (auto m = cargo_manifiesto_guardado(q, ids[i])) muestro(*m);
         }
     }
-    std::cout.flush();
-    return std::cout ? kOk : kFalloBase;
+    return termino();
 }
 
 Registro registro({"manifiesto mostrar", "Muestra un manifiesto guardado y sus conocimientos", mostrar});

@@ -56,8 +56,7 @@ int xml(const QStringList& args) {
         std::cerr << e.what() << "\n";
         return kUso;
     }
-    std::cout.flush();
-    return std::cout ? kOk : kFalloBase;
+    return termino();
 }
 
 Registro registro({"manifiesto xml", "Escribe el XML de un manifiesto guardado y sus conocimientos", xml});

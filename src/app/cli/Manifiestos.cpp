@@ -150,8 +150,7 @@ int listar(const QStringList& args) {
         primero = false;
     }
     if (json) std::cout << "]\n";
-    std::cout.flush();
-    return std::cout ? kOk : kFalloBase;
+    return termino();
 }
 
 int archivar(const QStringList& args) {
@@ -170,8 +169,7 @@ int archivar(const QStringList& args) {
     m.marco_archivado(!restaurar, id);
     std::cout << "Manifiesto " << m.numero_manif << " (id " << id << ") "
               << (restaurar ? "restaurado" : "archivado") << "\n";
-    std::cout.flush();
-    return std::cout ? kOk : kFalloBase;
+    return termino();
 }
 
 int borrar(const QStringList& args) {
@@ -211,8 +209,7 @@ int borrar(const QStringList& args) {
     }
     std::cout << "Manifiesto " << m.numero_manif << " (id " << id << ") borrado"
               << (conGuias ? " con sus " + guias : "; " + guias + " sin manifiesto") << "\n";
-    std::cout.flush();
-    return std::cout ? kOk : kFalloBase;
+    return termino();
 }
 
 const char* resultado_en_texto(int r) {
@@ -278,8 +275,7 @@ int enviar(const QStringList& args) {
             std::cout << "\n";
         }
     }
-    std::cout.flush();
-    return std::cout ? kOk : kFalloBase;
+    return termino();
 }
 
 Registro registroListar({"manifiesto listar", "Lista los manifiestos guardados con su id", listar});

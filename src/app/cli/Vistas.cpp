@@ -40,8 +40,7 @@ int mostrar(const QStringList& args) {
             std::cout << v.posicion << "\t" << v.nombre << "\t" << v.campo << "\t" << v.tipo << "\t"
                       << v.decimales << "\t" << v.ancho << "\t" << (v.visible ? "sí" : "no") << "\n";
     }
-    std::cout.flush();
-    return std::cout ? kOk : kFalloBase;
+    return termino();
 }
 
 Registro registro({"vistas mostrar", "Muestra las columnas configuradas de las listas de conocimientos",
