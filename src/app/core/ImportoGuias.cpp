@@ -67,9 +67,10 @@ void olvido_conocimientos_borrados(TImpQuery& Cons, TGuias& guias, const std::ve
 constexpr size_t kGuiasPorTransaccion = 100;
 
 // The bills of manifest `idManif` already stored for the guides pendientes[desde, hasta) that have no id
-// yet, by number, read under the manifest's lock inside the caller's transaction, so that another
-// workstation cannot store one of them meanwhile. Nothing when a stored number is not exactly one of the
-// guides' (a database that compares numbers loosely): then each guide looks its bill up itself.
+// yet, by number, read under the manifest's lock that the caller took in its transaction
+// (compruebo_manifiesto), so that another workstation cannot store one of them meanwhile. Nothing when a
+// stored number is not exactly one of the guides' (a database that compares numbers loosely): then each guide
+// looks its bill up itself.
 std::optional<std::unordered_map<std::string, int>> busco_conocimientos(TImpQuery& Cons, TGuias& guias,
                                                                         const std::vector<int>& pendientes,
                                                                         size_t desde, size_t hasta,
@@ -83,7 +84,6 @@ std::optional<std::unordered_map<std::string, int>> busco_conocimientos(TImpQuer
         lista += (lista.empty() ? "" : ",") + Cons.StrQuoted(g.Conocimiento);
     }
     if (lista.empty()) return halladas;
-    Cons.Database->TakeLock(candado_conocimientos(idManif), kGuardandoManifiesto);
     Cons.Abro({"select id, numero from CONOCIMIENTOS", "where manifiesto=" + std::to_string(idManif),
                "and numero in (" + lista + ")"});
     bool exactas = true;
